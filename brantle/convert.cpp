@@ -2,6 +2,7 @@
 // track, then one centre record per network and its corner or track-point
 // records.
 #include "brantle.h"
+#include "later_csv.h"
 #include "memory.h"
 
 #include <chrono>
@@ -109,7 +110,10 @@ void convertKW(char mode, runState &state) {
 
   bool hasSignalColumns = false;
   const std::string header = getKHeaders(in, state.logType);
-  if (header.find("Best") != std::string::npos) {
+  csvLayout layout;
+  if (state.logType == 'C')
+    layout = csvLayoutOf(header);
+  if (layout.later || header.find("Best") != std::string::npos) {
     hasSignalColumns = true;
   } else if (state.useGps == 0) {
     bool invalidPath = false;
@@ -126,17 +130,11 @@ void convertKW(char mode, runState &state) {
   writeWHeaders(out, mode, logDate);
   const bool extraRecords = mode == 'X' || mode == 'T';
   progress shown;
-  while (in.good() && in.rdbuf()->sgetc() != std::char_traits<char>::eof()) {
-    kismet network =
-        getKRecord(in, state.logType, hasSignalColumns, state.track);
-    if (state.logType == 'C' && !hasSignalColumns) {
-      state.errorPrinted = true; // the old-version message ends the run
-      break;
-    }
+  auto convert = [&](kismet &network) {
     if (!network.valid || !network.sanityCheck()) {
       if (extraRecords)
         shown.show('X');
-      continue;
+      return;
     }
 
     network.lat = (network.minLat + network.maxLat) / 2.0;
@@ -148,7 +146,7 @@ void convertKW(char mode, runState &state) {
       shown.show('X');
     }
     if (!extraRecords)
-      continue;
+      return;
 
     if (state.useGps == 0) {
       const double corners[4][2] = {{network.minLat, network.minLon},
@@ -169,6 +167,28 @@ void convertKW(char mode, runState &state) {
           network.bestNoise = point.noise;
           shown.show(placeAndWrite(out, mode, network) ? '.' : 'x');
         }
+    }
+  };
+
+  if (layout.later) {
+    if (!layout.missing.empty()) {
+      printError(state, ("*ERROR = UNKNOWN LOG LAYOUT, MISSING COLUMN " +
+                         layout.missing)
+                            .c_str());
+    } else {
+      kismet network;
+      while (getKCLaterRecord(in, layout, network))
+        convert(network);
+    }
+  } else {
+    while (in.good() && in.rdbuf()->sgetc() != std::char_traits<char>::eof()) {
+      kismet network =
+          getKRecord(in, state.logType, hasSignalColumns, state.track);
+      if (state.logType == 'C' && !hasSignalColumns) {
+        state.errorPrinted = true; // the old-version message ends the run
+        break;
+      }
+      convert(network);
     }
   }
 

@@ -1,7 +1,9 @@
 // The Kismet log readers: log date, headers and one network at a time from
 // a CSV, XML or .network log.
 #include "brantle.h"
+#include "later_csv.h"
 #include "memory.h"
+#include "scan.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,23 +11,6 @@
 #include <iostream>
 
 namespace {
-
-const char *const monthTable[][2] = {
-    {"Jan", "01-"}, {"Feb", "02-"}, {"Mar", "03-"}, {"Apr", "04-"},
-    {"May", "05-"}, {"Jun", "06-"}, {"Jul", "07-"}, {"Aug", "08-"},
-    {"Sep", "09-"}, {"Oct", "10-"}, {"Nov", "11-"}, {"Dec", "12-"}};
-
-std::string monthText(const std::string &word) {
-  for (const auto &row : monthTable)
-    if (word == row[0])
-      return row[1];
-  return "00-";
-}
-
-bool isNetworkType(const std::string &type) {
-  return type == "infrastructure" || type == "probe" || type == "data" ||
-         type == "ad-hoc";
-}
 
 /// Formatted extraction of a number; a text that is no number (or is out of
 /// range) makes the record invalid and clears the failure so that reading
@@ -42,40 +27,16 @@ template <class T> bool readNumber(std::istream &in, T &value, kismet &rec) {
 /// One character, whatever it is.
 void skipOne(std::istream &in) { in.get(); }
 
-/// The characters through the next line feed (or to the end), without it.
-std::string takeLine(std::istream &in) {
-  std::string line;
-  if (!in.good()) {
-    in.setstate(std::ios::failbit);
-    return line;
-  }
-  std::streambuf *buf = in.rdbuf();
-  for (;;) {
-    int c = buf->sbumpc();
-    if (c == std::char_traits<char>::eof()) {
-      in.setstate(line.empty() ? std::ios::eofbit | std::ios::failbit
-                               : std::ios::eofbit);
-      break;
-    }
-    if (c == '\n')
-      break;
-    line.push_back(static_cast<char>(c));
-  }
-  return line;
-}
+const char *const monthTable[][2] = {
+    {"Jan", "01-"}, {"Feb", "02-"}, {"Mar", "03-"}, {"Apr", "04-"},
+    {"May", "05-"}, {"Jun", "06-"}, {"Jul", "07-"}, {"Aug", "08-"},
+    {"Sep", "09-"}, {"Oct", "10-"}, {"Nov", "11-"}, {"Dec", "12-"}};
 
-/// A Kismet time as day name, month name, day, hh:mm:ss and year. False when
-/// one of its parts cannot be read.
-bool readTime(std::istream &in, std::string &day, std::string &month,
-              std::int32_t &date, std::int32_t &hour, std::int32_t &min,
-              std::int32_t &sec, std::int32_t &year) {
-  if (!(in >> day >> month >> date >> hour))
-    return false;
-  skipOne(in);
-  if (!(in >> min))
-    return false;
-  skipOne(in);
-  return static_cast<bool>(in >> sec >> year);
+std::string monthText(const std::string &word) {
+  for (const auto &row : monthTable)
+    if (word == row[0])
+      return row[1];
+  return "00-";
 }
 
 // ---------------------------------------------------------------------------
@@ -149,6 +110,59 @@ std::string attributeValue(const std::string &text, std::string_view name) {
 
 } // namespace
 
+bool isNetworkType(const std::string &type) {
+  return type == "infrastructure" || type == "probe" || type == "data" ||
+         type == "ad-hoc";
+}
+
+std::string takeLine(std::istream &in) {
+  std::string line;
+  if (!in.good()) {
+    in.setstate(std::ios::failbit);
+    return line;
+  }
+  std::streambuf *buf = in.rdbuf();
+  for (;;) {
+    int c = buf->sbumpc();
+    if (c == std::char_traits<char>::eof()) {
+      in.setstate(line.empty() ? std::ios::eofbit | std::ios::failbit
+                               : std::ios::eofbit);
+      break;
+    }
+    if (c == '\n')
+      break;
+    line.push_back(static_cast<char>(c));
+  }
+  return line;
+}
+
+bool readTime(std::istream &in, std::string &day, std::string &month,
+              std::int32_t &date, std::int32_t &hour, std::int32_t &min,
+              std::int32_t &sec, std::int32_t &year) {
+  if (!(in >> day >> month >> date >> hour))
+    return false;
+  skipOne(in);
+  if (!(in >> min))
+    return false;
+  skipOne(in);
+  return static_cast<bool>(in >> sec >> year);
+}
+
+std::string logDateAfterDayName(std::istream &in, char separator) {
+  std::string month, day, minutesSeconds;
+  in >> month;
+  std::string date = monthText(month);
+  in >> day;
+  date += day.size() == 1 ? "0" + day : day;
+  common::skipThis(in, ':');
+  in >> minutesSeconds;
+  std::string year = common::getThis(in, separator);
+  // A damaged log may lack the separator for many lines; the date stays on
+  // its own header line.
+  year.erase(std::min(year.find_first_of("\r\n"), year.size()));
+  return year + "-" + date;
+}
+
 // ---------------------------------------------------------------------------
 // Log date and headers
 // ---------------------------------------------------------------------------
@@ -158,14 +172,29 @@ std::string getKLogDate(std::string path, char logType) {
   std::string word;
   char separator = '"';
   switch (logType) {
-  case 'C':
+  case 'C': {
+    std::string header;
+    std::getline(in, header);
+    const csvLayout layout = csvLayoutOf(header);
+    if (layout.later) {
+      // FirstTime of the first row.
+      std::string line;
+      while (std::getline(in, line) && isBlankCsvLine(line)) {
+      }
+      const std::string firstTime(
+          csvRow(line, layout).column(csvLayout::firstTime));
+      memoryBuffer timeBuffer(firstTime);
+      std::istream times(&timeBuffer);
+      times >> word;
+      return logDateAfterDayName(times, ';');
+    }
     // Column 14 of the first network: the first-seen time.
-    common::skipThis(in, '\n');
     for (int field = 0; field < 13; ++field)
       common::skipThis(in, ';');
     in >> word;
     separator = ';';
     break;
+  }
   case 'X':
     // <detection-run kismet-version="2.8.0" start-time="Mon Mar  3 ...
     while (in >> word && word != "<detection-run") {
@@ -184,19 +213,7 @@ std::string getKLogDate(std::string path, char logType) {
   default:
     break;
   }
-  std::string month, day, minutesSeconds;
-  in >> month;
-  std::string date = monthText(month);
-  in >> day;
-  date += day.size() == 1 ? "0" + day : day;
-  common::skipThis(in, ':');
-  in >> minutesSeconds;
-  std::string year = common::getThis(in, separator);
-  in.close();
-  // A damaged log may lack the separator for many lines; the date stays on
-  // its own header line.
-  year.erase(std::min(year.find_first_of("\r\n"), year.size()));
-  return year + "-" + date;
+  return logDateAfterDayName(in, separator);
 }
 
 std::string getKHeaders(std::istream &in, char logType) {
@@ -505,7 +522,10 @@ kismet getKXRecord(std::istream &in, bool /*hasSignalColumns*/,
 //       Last     : "Mon Mar  3 09:05:17 2003"
 //       Min Loc: Lat 40.712345 Lon -74.005676 Alt 35.500000 Spd 12.250000
 //       Max Loc: Lat 40.716000 Lon -74.000999 Alt 37.500000 Spd 22.000000
-// Values are found by the separators in front of them, not by the labels.
+// Values are found by the separators in front of them, not by the labels,
+// but for the two rows that later Kismets changed: from 2005-06 the WEP row
+// is "Encryption : "WEP "" (labels 11 wide), and from 2004 a "Dupe IV" row
+// stands between Weak and Total.
 // ---------------------------------------------------------------------------
 
 kismet getKNRecord(std::istream &in, bool /*hasSignalColumns*/,
@@ -526,6 +546,16 @@ kismet getKNRecord(std::istream &in, bool /*hasSignalColumns*/,
   };
   auto afterColon = [&](auto &value) {
     common::skipThis(in, ':');
+    return readNumber(in, value, rec);
+  };
+  // A count row; the "Dupe IV" row that 2004 and later write between Weak
+  // and Total is passed over.
+  auto countRow = [&](std::int32_t &value) {
+    std::string label = common::getThis(in, ':');
+    label.erase(0, std::min(label.find_first_not_of(" \t\r\n"), label.size()));
+    label.erase(label.find_last_not_of(" \t\r\n") + 1);
+    if (label == "Dupe IV")
+      common::skipThis(in, ':');
     return readNumber(in, value, rec);
   };
   auto timeRow = [&](std::string &day, std::string &month, std::int32_t &date,
@@ -560,13 +590,18 @@ kismet getKNRecord(std::istream &in, bool /*hasSignalColumns*/,
   rec.info = quoted();
   if (afterColon(rec.channel) && (rec.channel < 1 || rec.channel > 14))
     rec.valid = false;
-  rec.wep = quoted();
+  // WEP      : "Yes"      (2.x to 2005-01)
+  // Encryption : "WEP "    (2005-06 on: "None", or a list of ciphers)
+  const std::string wepLabel = common::getThis(in, '"');
+  rec.wep = common::getThis(in, '"');
+  if (wepLabel.find("Encryption") != std::string::npos)
+    rec.wep = rec.wep == "None" ? "No" : "Yes";
   if (rec.wep != "Yes" && rec.wep != "No")
     rec.valid = false;
   afterColon(rec.maxrate);
   for (std::int32_t *count :
        {&rec.llc, &rec.data, &rec.crypt, &rec.weak, &rec.total})
-    afterColon(*count);
+    countRow(*count);
   timeRow(rec.firstDay, rec.firstMonth, rec.firstDate, rec.firstHour,
           rec.firstMin, rec.firstSec, rec.firstYear);
   timeRow(rec.lastDay, rec.lastMonth, rec.lastDate, rec.lastHour, rec.lastMin,

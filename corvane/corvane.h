@@ -112,6 +112,57 @@ bool writeNs1Record(std::ostream &out, std::string_view line,
                     const std::vector<gpsPoint> &gpsPoints,
                     const gpsIndex &index);
 
+/// The same record from the 2.x columns 1 to 30 of a network, as
+/// cutColumns gives them.
+bool writeNs1Record(std::ostream &out,
+                    const std::array<std::string_view, 30> &columns,
+                    const std::vector<gpsPoint> &gpsPoints,
+                    const gpsIndex &index);
+
+// ---------------------------------------------------------------------------
+// Later CSV layouts: Kismet 3.0 to 2008-05-R1, airodump-ng
+// ---------------------------------------------------------------------------
+
+/// Where the columns that corvane reads stand in a later CSV header, whose
+/// names are looked up one by one.
+struct laterLayout {
+  enum column {
+    netType,
+    essid,
+    bssid,
+    info,
+    channel,
+    wep,
+    encryption,
+    total,
+    firstTime,
+    lastTime,
+    bestQuality,
+    bestSignal,
+    bestNoise,
+    minLat,
+    minLon,
+    maxLat,
+    maxLon,
+    network,
+    columnCount
+  };
+  bool later = false;    // the header holds the name FirstTime
+  std::size_t names = 0; // names in the header
+  int at[columnCount];   // each column's place, -1 where it is absent
+  std::string missing;   // the first needed name that the header lacks
+};
+
+/// The layout of a CSV log from its first line.
+laterLayout laterLayoutOf(std::string_view header);
+
+/// A row of a later layout as the 2.x columns 1 to 30 that records are
+/// written from: the WEP column made "Yes" or "No" from Encryption, and a
+/// box without a position (minimum beyond maximum) made 0. The views point
+/// into \p line or at constant texts.
+std::array<std::string_view, 30> laterColumns(std::string_view line,
+                                              const laterLayout &layout);
+
 /// The whole program. Returns the exit status.
 int runCorvane(int argc, const char *const *argv);
 

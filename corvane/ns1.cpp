@@ -211,7 +211,13 @@ void writeNs1Header(std::ostream &out, std::int32_t apCount) {
 bool writeNs1Record(std::ostream &out, std::string_view line,
                     const std::vector<gpsPoint> &gpsPoints,
                     const gpsIndex &index) {
-  const std::array<std::string_view, 30> col = cutColumns(line);
+  return writeNs1Record(out, cutColumns(line), gpsPoints, index);
+}
+
+bool writeNs1Record(std::ostream &out,
+                    const std::array<std::string_view, 30> &col,
+                    const std::vector<gpsPoint> &gpsPoints,
+                    const gpsIndex &index) {
   std::string_view ssid = col[2];
   std::string_view bssid = col[3];
   std::string_view name = col[4] == "None" ? std::string_view() : col[4];

@@ -65,6 +65,16 @@ int runCorvane(int argc, const char *const *argv) {
     return fail("Error: cannot read " + gpsPath);
   if (sameFile(ns1Path, csvPath) || sameFile(ns1Path, gpsPath))
     return fail("Error: " + ns1Path + " is also an input file");
+  // The header line tells a 2.x log from the later layouts, whose columns
+  // are found by name.
+  std::string header;
+  std::getline(csv, header);
+  csv.clear();
+  csv.seekg(0);
+  const laterLayout layout = laterLayoutOf(header);
+  if (layout.later && !layout.missing.empty())
+    return fail("Error: " + csvPath + " lacks the CSV column " +
+                layout.missing);
   // A large buffer: most records are smaller than the default one, and each
   // record is one write into it.
   std::vector<char> ns1Buffer(1 << 20);
@@ -90,6 +100,8 @@ int runCorvane(int argc, const char *const *argv) {
   {
     lineReader lines(csv);
     std::string_view line;
+    if (layout.later)
+      lines.next(line); // the header, whatever its first name
     while (lines.next(line))
       if (isDataLine(line))
         ++apCount;
@@ -107,10 +119,16 @@ int runCorvane(int argc, const char *const *argv) {
   std::int32_t written = 0;
   lineReader lines(csv);
   std::string_view line;
+  if (layout.later)
+    lines.next(line);
   while (lines.next(line)) {
     if (!isDataLine(line))
       continue;
-    if (!writeNs1Record(ns1, line, gpsPoints, index)) {
+    const bool whole =
+        layout.later
+            ? writeNs1Record(ns1, laterColumns(line, layout), gpsPoints, index)
+            : writeNs1Record(ns1, line, gpsPoints, index);
+    if (!whole) {
       // An SSID or name too long for its length byte: keep the complete
       // records and make the header announce exactly those.
       console << "Whore." << '\n';

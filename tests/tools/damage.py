@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Runs a program on damaged copies of the example survey.
 
-    damage.py --bin DIR --examples DIR --work DIR [--coarse N] PROGRAM [KIND]
+    damage.py --bin DIR --examples DIR --work DIR [--coarse N] [--stem NAME]
+              PROGRAM [KIND]
 
 PROGRAM is siftel, corvane or brantle; KIND, for brantle, is csv, xml or
-network. Each run gets a fresh folder with the inputs, must end within a
+network. The survey's files are --examples/NAME.csv, .gps and so on (NAME
+is survey unless --stem says otherwise). Each run gets a fresh folder with the inputs, must end within a
 bound, must not die of a signal, must end with the status the rules give and
 must leave every input as it was. Where a file is cut short, every record
 that lies whole before the cut must still be converted.
@@ -81,11 +83,15 @@ class Checker:
 
 
 def read(examples, name):
+    """A file of the survey; the runs call it survey.<kind> whatever the
+    survey's own name (--stem)."""
+    name = STEM + name[len("survey"):] if name.startswith("survey.") else name
     with open(os.path.join(examples, name), "rb") as f:
         return f.read()
 
 
 COARSE = 1  # the --coarse factor
+STEM = "survey"  # the name of the survey's files in --examples
 
 
 def prefixes(data):
@@ -115,6 +121,18 @@ def whole_records(kind, data):
             return None
         return data.count(b"</wireless-network>")
     return len(re.findall(rb"Max Loc:[^\n]*\n", data))
+
+
+def whole_prefix(kind, data):
+    """The longest prefix of \\p data that ends with a whole record."""
+    if kind == "csv":
+        return data[:data.rfind(b"\n") + 1]
+    marker = b"</wireless-network>" if kind == "xml" else b"Max Loc:"
+    at = data.rfind(marker)
+    if at < 0:
+        return b""
+    end = data.find(b"\n", at)
+    return data if end < 0 else data[:end + 1]
 
 
 def damaged(log):
@@ -220,13 +238,32 @@ def check_brantle(check, kind):
     def args(names, out):
         return ["-kwT", names[0], "-g=" + names[1], out]
 
+    run_args = ["-kwT", log_name, "-g=survey.gps", "out.txt"]
     full = whole_records(kind, log)
+    # The example survey converts every record. A survey with records that
+    # fail their checks is measured against the run on its whole records
+    # before the cut.
+    every_record_converts = STEM == "survey"
+    reference = {}
+
+    def whole_converted(data):
+        prefix = whole_prefix(kind, data)
+        if prefix not in reference:
+            _, stdout = check.run("reference %d" % len(prefix),
+                                  {log_name: prefix, "survey.gps": gps},
+                                  run_args, [0, 1])
+            reference[prefix] = converted(stdout)
+        return reference[prefix]
+
+    if not every_record_converts:
+        full = whole_converted(log)
     for what, data, cut in damaged(log):
         _, stdout = check.run("log " + what,
                               {log_name: data, "survey.gps": gps},
-                              ["-kwT", log_name, "-g=survey.gps", "out.txt"],
-                              [0, 1])
+                              run_args, [0, 1])
         whole = whole_records(kind, data) if cut is not None else None
+        if whole and not every_record_converts:
+            whole = whole_converted(data)
         if whole and converted(stdout) < whole:
             check.fail("log " + what, "%d networks converted, %d whole" %
                        (converted(stdout), whole))
@@ -247,11 +284,13 @@ def main():
     parser.add_argument("--examples", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--coarse", type=int, default=1)
+    parser.add_argument("--stem", default="survey")
     parser.add_argument("program", choices=["siftel", "corvane", "brantle"])
     parser.add_argument("kind", nargs="?", choices=["csv", "xml", "network"])
     options = parser.parse_args()
-    global COARSE
+    global COARSE, STEM
     COARSE = max(1, options.coarse)
+    STEM = options.stem
     os.makedirs(options.work, exist_ok=True)
     check = Checker(options)
     if options.program == "siftel":

@@ -1,14 +1,18 @@
 #!/usr/bin/env python3
 """Writes the NS1 file that a Kismet CSV log and .gps track must give.
 
+Both the 2.x CSV layouts (columns by their order) and the later ones (a
+header holding FirstTime: columns by name) are read.
+
 An encoder written from the NS1 layout alone, for making the expected files of
 the whole-run cases: python3 ns1_expected.py survey.csv survey.gps out.ns1.
-Times are read as UTC (the cases run with TZ=UTC).
+Times are read as local time, as the C library's mktime reads them: set TZ
+as the case's tz file gives it (UTC when it has none).
 """
-import calendar
 import re
 import struct
 import sys
+import time
 
 MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun",
           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"]
@@ -39,8 +43,8 @@ def kismet_time(text):
         return filetime(-1)
     hms = tokens[3]
     part = lambda at: atoi(hms[at:at + 2]) if at < len(hms) else 0
-    return filetime(calendar.timegm((atoi(tokens[4]), month + 1, atoi(tokens[2]),
-                                     part(0), part(3), part(6))))
+    return filetime(int(time.mktime((atoi(tokens[4]), month + 1, atoi(tokens[2]),
+                                     part(0), part(3), part(6), 0, 0, -1))))
 
 
 def columns(line):
@@ -81,6 +85,47 @@ def track_points(path):
     return points
 
 
+def fields(line):
+    """The ';'-ended fields of a line of a later layout, CRs at its ends
+    dropped."""
+    line = line.strip(b"\r")
+    if not line:
+        return []
+    parts = line.split(b";")
+    return parts[:-1] if parts[-1] == b"" else parts
+
+
+def later_columns(line, names):
+    """The 2.x columns 1 to 30 (0-based here) of a row of a later layout."""
+    f = fields(line)
+    at = lambda name: names.index(name) if name in names else -1
+    total, essid = at(b"Total"), at(b"ESSID")
+    if len(f) + 1 == len(names) and 0 <= total < len(f):
+        m = re.match(rb"(\d+)(.+)", f[total], re.S)
+        if m:
+            f[total:total + 1] = [m.group(1), m.group(2)]
+    elif len(f) > len(names) and essid >= 0:
+        k = len(f) - len(names)
+        f[essid:essid + k + 1] = [b";".join(f[essid:essid + k + 1])]
+    get = lambda name: f[at(name)] if 0 <= at(name) < len(f) else b""
+    c = [b""] * 30
+    for i, name in [(0, b"Network"), (1, b"NetType"), (2, b"ESSID"),
+                    (3, b"BSSID"), (4, b"Info"), (5, b"Channel"),
+                    (12, b"Total"), (13, b"FirstTime"), (14, b"LastTime"),
+                    (15, b"BestQuality"), (16, b"BestSignal"),
+                    (17, b"BestNoise"), (18, b"GPSMinLat"), (19, b"GPSMinLon"),
+                    (22, b"GPSMaxLat"), (23, b"GPSMaxLon")]:
+        c[i] = get(name)
+    if b"WEP" in names:
+        c[7] = get(b"WEP")
+    elif b"Encryption" in names:
+        e = get(b"Encryption")
+        c[7] = b"No" if e == b"None" or e.startswith(b"OPN") else b"Yes"
+    if strtod(c[18]) > strtod(c[22]) or strtod(c[19]) > strtod(c[23]):
+        c[18] = c[19] = c[22] = c[23] = b"0"
+    return c
+
+
 def flags(wep, kind):
     value = 0
     for w, t, f in [(b"No", b"infrastructure", 1), (b"No", b"ad-hoc", 2),
@@ -96,8 +141,8 @@ def octet(bssid, at):
     return int(m.group(1), 16) if m else 0
 
 
-def record(line, points):
-    c = columns(line)
+def record(line, points, names=None):
+    c = later_columns(line, names) if names else columns(line)
     name = b"" if c[4] == b"None" else c[4]
     if len(c[2]) > 255 or len(c[4]) > 255:
         return None
@@ -120,11 +165,15 @@ def record(line, points):
 
 def main(csv_path, gps_path, out_path):
     points = track_points(gps_path)
-    lines = [l for l in open(csv_path, "rb").read().split(b"\n")
+    log = open(csv_path, "rb").read()
+    header = fields(log.split(b"\n")[0])
+    names = header if b"FirstTime" in header else None
+    lines = log.split(b"\n")[1 if names else 0:]
+    lines = [l for l in lines
              if l and not l.startswith(b"N") and l.strip(b" \t\r")]
     records = []
     for line in lines:
-        r = record(line, points)
+        r = record(line, points, names)
         if r is None:
             break
         records.append(r)

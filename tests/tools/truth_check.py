@@ -1,0 +1,159 @@
+#!/usr/bin/env python3
+"""Converts a sample survey with brantle and corvane and compares what they
+wrote with what the capture really held (the sample's truth.json).
+
+    truth_check.py --bin DIR --truth truth.json --work DIR LOG [TRACK]
+
+brantle's summary (-kwS) and corvane's NS1 file are parsed back. Every
+network of the truth on channels 1 to 14 must appear exactly once in each,
+with its BSSID, the bytes of its SSID, its privacy flag, the channel bits of
+the program's own table and the centre of its box within 1e-5 degrees (the
+files hold C floats). brantle must write no other network: a 5 GHz network
+fails its channel check. corvane writes every network of the log; one that
+is not on channels 1 to 14 is placed like the others but not compared.
+Without TRACK, corvane gets an empty track.
+"""
+import argparse
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+
+TOLERANCE = 1e-5
+
+
+def run(program, args, folder, env):
+    done = subprocess.run([program] + args, cwd=folder, env=env,
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=60)
+    if done.returncode != 0 or done.stderr:
+        raise SystemExit("%s %s: status %d, %r" % (
+            os.path.basename(program), " ".join(args), done.returncode,
+            done.stderr[:300]))
+
+
+def wiscan_networks(path):
+    """(bssid, ssid bytes, privacy, channel bits, lat, lon) of each line."""
+    found = []
+    for line in open(path, "rb").read().split(b"\n"):
+        if not line or line.startswith(b"#"):
+            continue
+        cols = line.rstrip(b"\r").split(b"\t")
+        lat = float(cols[0][2:]) * (-1 if cols[0][:1] == b"S" else 1)
+        lon = float(cols[1][2:]) * (-1 if cols[1][:1] == b"W" else 1)
+        ssid = cols[2][2:-2]  # "( name )"
+        bssid = cols[4].strip()[2:-2].upper().decode()
+        flags = int(cols[8], 16)
+        bits = int(cols[9], 16)
+        found.append((bssid, ssid, bool(flags & 0x10), bits, lat, lon))
+    return found
+
+
+def ns1_networks(path):
+    data = open(path, "rb").read()
+    if data[:4] != b"NetS":
+        raise SystemExit("%s: no NS1 signature" % path)
+    version, count = struct.unpack_from("<Ii", data, 4)
+    at, found = 12, []
+    for _ in range(count):
+        n = data[at]
+        ssid = data[at + 1:at + 1 + n]
+        at += 1 + n
+        bssid = ":".join("%02X" % b for b in data[at:at + 6])
+        at += 6
+        _, _, _, flags, _, _, _, lat, lon, entries = struct.unpack_from(
+            "<iiiIIqqddi", data, at)
+        at += 4 * 5 + 8 * 4 + 4 + 80 * entries
+        n = data[at]
+        at += 1 + n
+        bits = struct.unpack_from("<I", data, at)[0]
+        at += 16
+        found.append((bssid, ssid, bool(flags & 0x10), bits, lat, lon))
+    if at != len(data):
+        raise SystemExit("%s: %d bytes after the last record" %
+                         (path, len(data) - at))
+    return found
+
+
+def compare(program, found, truth, bits_of, others_allowed):
+    failures = []
+    on_band = [t for t in truth if 1 <= t["channel"] <= 14]
+    for t in on_band:
+        mine = [f for f in found if f[0] == t["bssid"]]
+        if len(mine) != 1:
+            failures.append("%s: %s appears %d times" %
+                            (program, t["bssid"], len(mine)))
+            continue
+        bssid, ssid, privacy, bits, lat, lon = mine[0]
+        want_ssid = bytes.fromhex(t["ssid_utf8_hex"])
+        checks = [
+            ("SSID", ssid, want_ssid),
+            ("privacy", privacy, t["encryption"] != "open"),
+            ("channel bits", bits, bits_of(t["channel"])),
+        ]
+        for what, got, want in checks:
+            if got != want:
+                failures.append("%s: %s %s %r, truth %r" %
+                                (program, bssid, what, got, want))
+        centre = ((t["min_lat"] + t["max_lat"]) / 2,
+                  (t["min_lon"] + t["max_lon"]) / 2)
+        if abs(lat - centre[0]) > TOLERANCE or abs(lon - centre[1]) > TOLERANCE:
+            failures.append("%s: %s at %f %f, truth %f %f" %
+                            (program, bssid, lat, lon, centre[0], centre[1]))
+    known = {t["bssid"] for t in on_band}
+    if not others_allowed:
+        for f in found:
+            if f[0] not in known:
+                failures.append("%s: %s is not on channels 1 to 14" %
+                                (program, f[0]))
+    return failures
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--truth", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--tz", default="UTC")
+    parser.add_argument("log")
+    parser.add_argument("track", nargs="?")
+    options = parser.parse_args()
+    truth = json.load(open(options.truth))["networks"]
+
+    shutil.rmtree(options.work, ignore_errors=True)
+    os.makedirs(options.work)
+    log = os.path.basename(options.log)
+    shutil.copy(options.log, os.path.join(options.work, log))
+    track = "track.gps"
+    if options.track:
+        track = os.path.basename(options.track)
+        shutil.copy(options.track, os.path.join(options.work, track))
+    else:
+        open(os.path.join(options.work, track), "wb").close()
+    env = dict(os.environ, TZ=options.tz, LC_ALL="C")
+    binary = os.path.abspath(options.bin)
+
+    args = ["-kwS", log, "out.txt"]
+    if options.track:
+        args.insert(2, "-g=" + track)
+    run(os.path.join(binary, "brantle"), args, options.work, env)
+    run(os.path.join(binary, "corvane"), [log, track, "out.ns1"],
+        options.work, env)
+
+    failures = compare("brantle",
+                       wiscan_networks(os.path.join(options.work, "out.txt")),
+                       truth, lambda c: 1 << c, False)
+    failures += compare("corvane",
+                        ns1_networks(os.path.join(options.work, "out.ns1")),
+                        truth, lambda c: 1 << (c if 1 <= c <= 11 else 6), True)
+    for f in failures:
+        print(f)
+    print("%s: %d networks of the truth, %d failures" %
+          (log, len(truth), len(failures)))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

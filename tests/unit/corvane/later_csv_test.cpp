@@ -1,0 +1,87 @@
+// Later CSV layouts as the 2.x columns that records are written from.
+#include "corvane.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const char *const header38 =
+    "Network;NetType;ESSID;BSSID;Info;Channel;Cloaked;WEP;Decrypted;"
+    "MaxRate;MaxSeenRate;Beacon;LLC;Data;Crypt;Weak;Total;Carrier;Encoding;"
+    "FirstTime;LastTime;BestQuality;BestSignal;BestNoise;GPSMinLat;GPSMinLon;"
+    "GPSMinAlt;GPSMinSpd;GPSMaxLat;GPSMaxLon;GPSMaxAlt;GPSMaxSpd;GPSBestLat;"
+    "GPSBestLon;GPSBestAlt;DataSize;IPType;IP;";
+
+std::string row(const std::string &essid, const std::string &totalCarrier,
+                const std::string &box) {
+  return "7;ad-hoc;" + essid + ";00:06:25:AA:01:01;;11;No;Yes;No;11.0;11000;" +
+         "100;3;0;0;0;" + totalCarrier +
+         ";CCK;Mon Mar  3 14:05:01 2003;Mon Mar  3 14:05:17 2003;45;205;153;" +
+         box + ";40.716;-74.000999;37.5;0;None;0.0.0.0;";
+}
+
+const char *const box = "40.712345;-74.005676;35.5;12.25;40.716;-74.000999;"
+                        "37.5;22.0";
+
+TEST(laterColumns, PutsEveryNamedColumnWhereTheRecordReadsIt) {
+  const laterLayout layout = laterLayoutOf(header38);
+  ASSERT_TRUE(layout.later);
+  for (const std::string &line :
+       {row("net", "3;IEEE 802.11b", box), row("net", "3IEEE 802.11b", box),
+        "\r" + row("net", "3;IEEE 802.11b", box) + "\r"}) {
+    auto col = laterColumns(line, layout);
+    EXPECT_EQ(col[0], "7") << line;
+    EXPECT_EQ(col[1], "ad-hoc");
+    EXPECT_EQ(col[2], "net");
+    EXPECT_EQ(col[3], "00:06:25:AA:01:01");
+    EXPECT_EQ(col[4], "");
+    EXPECT_EQ(col[5], "11");
+    EXPECT_EQ(col[7], "Yes");
+    EXPECT_EQ(col[12], "3");
+    EXPECT_EQ(col[13], "Mon Mar  3 14:05:01 2003");
+    EXPECT_EQ(col[14], "Mon Mar  3 14:05:17 2003");
+    EXPECT_EQ(col[15], "45");
+    EXPECT_EQ(col[16], "205");
+    EXPECT_EQ(col[17], "153");
+    EXPECT_EQ(col[18], "40.712345");
+    EXPECT_EQ(col[19], "-74.005676");
+    EXPECT_EQ(col[22], "40.716");
+    EXPECT_EQ(col[23], "-74.000999");
+  }
+  // Raw ';' in an ESSID: the extra fields belong to it.
+  EXPECT_EQ(laterColumns(row("a;;b", "3;x", box), layout)[2], "a;;b");
+}
+
+TEST(laterColumns, EncryptionAndAMissingFix) {
+  std::string header = header38;
+  header.replace(header.find(";WEP;"), 5, ";Encryption;");
+  const laterLayout layout = laterLayoutOf(header);
+  for (const auto &[encryption, wep] :
+       {std::pair<std::string, std::string>{"None", "No"},
+        {"OPN,None", "No"},
+        {"WEP", "Yes"},
+        {"WPA2,AES-CCM", "Yes"}}) {
+    std::string line = row("n", "3;x", box);
+    line.replace(line.find(";Yes;"), 5, ";" + encryption + ";");
+    EXPECT_EQ(laterColumns(line, layout)[7], wep) << encryption;
+  }
+  auto col = laterColumns(row("n", "3;x",
+                              "90.000000;180.000000;0;0;-90.000000;"
+                              "-180.000000;0;0"),
+                          layout);
+  for (int c : {18, 19, 22, 23})
+    EXPECT_EQ(col[c], "0") << c;
+}
+
+TEST(laterLayoutOf, NamesTheFirstMissingColumn) {
+  std::string header = header38;
+  header.replace(header.find("GPSMaxLat;"), 10, "");
+  header.replace(header.find("Channel;"), 8, "");
+  EXPECT_EQ(laterLayoutOf(header).missing, "Channel");
+  EXPECT_TRUE(laterLayoutOf(header38).missing.empty());
+  EXPECT_FALSE(laterLayoutOf("Network;NetType;ESSID;BSSID;First;").later);
+}
+
+} // namespace
