@@ -21,8 +21,8 @@ bool isGpsOption(const std::string &arg) {
          arg[2] == '=';
 }
 
-/// The log type from the input path: the first of ".csv", ".network" and
-/// ".xml" found anywhere in it decides.
+/// The log type from the input path: the first of ".csv", ".network",
+/// ".xml" and ".netxml" found anywhere in it decides.
 char logTypeOf(const std::string &inFile) {
   if (inFile.find(".csv") != std::string::npos)
     return 'C';
@@ -30,6 +30,8 @@ char logTypeOf(const std::string &inFile) {
     return 'N';
   if (inFile.find(".xml") != std::string::npos)
     return 'X';
+  if (inFile.find(".netxml") != std::string::npos)
+    return 'M';
   return 0;
 }
 

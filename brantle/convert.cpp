@@ -4,6 +4,7 @@
 #include "brantle.h"
 #include "later_csv.h"
 #include "memory.h"
+#include "netxml.h"
 
 #include <chrono>
 #include <filesystem>
@@ -104,18 +105,22 @@ void convertKW(char mode, runState &state) {
     return;
   }
 
-  const std::string log = readWholeFile(state.inFile);
+  // A .netxml log is streamed through its parser; the older logs are held
+  // in memory and scanned a character at a time.
+  const bool netxml = state.logType == 'M';
+  const std::string log = netxml ? std::string() : readWholeFile(state.inFile);
   memoryBuffer logBuffer(log);
   std::istream in(&logBuffer);
 
-  bool hasSignalColumns = false;
-  const std::string header = getKHeaders(in, state.logType);
+  bool hasSignalColumns = netxml;
   csvLayout layout;
-  if (state.logType == 'C')
-    layout = csvLayoutOf(header);
-  if (layout.later || header.find("Best") != std::string::npos) {
-    hasSignalColumns = true;
-  } else if (state.useGps == 0) {
+  if (!netxml) {
+    const std::string header = getKHeaders(in, state.logType);
+    if (state.logType == 'C')
+      layout = csvLayoutOf(header);
+    hasSignalColumns = layout.later || header.find("Best") != std::string::npos;
+  }
+  if (!hasSignalColumns && state.useGps == 0) {
     bool invalidPath = false;
     std::string answer = askForGpsFile(invalidPath);
     if (invalidPath)
@@ -170,7 +175,16 @@ void convertKW(char mode, runState &state) {
     }
   };
 
-  if (layout.later) {
+  if (netxml) {
+    netxmlReader reader(state.inFile);
+    kismet network;
+    while (reader.next(network))
+      convert(network);
+    if (reader.damaged())
+      printError(state, ("*ERROR = DAMAGED LOG, READ UP TO LINE " +
+                         std::to_string(reader.damageLine()))
+                            .c_str());
+  } else if (layout.later) {
     if (!layout.missing.empty()) {
       printError(state, ("*ERROR = UNKNOWN LOG LAYOUT, MISSING COLUMN " +
                          layout.missing)

@@ -64,29 +64,6 @@ const csvLayout::column neededColumns[] = {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
-/// A field that holds one number and nothing else but blanks around it.
-template <class T> bool fieldNumber(std::string_view text, T &value) {
-  const std::string copy(text);
-  memoryBuffer buffer(copy);
-  std::istream in(&buffer);
-  in >> value;
-  if (in.fail())
-    return false;
-  for (int c; (c = in.rdbuf()->sbumpc()) != std::char_traits<char>::eof();)
-    if (c != ' ' && c != '\t')
-      return false;
-  return true;
-}
-
-bool fieldTime(std::string_view text, std::string &day, std::string &month,
-               std::int32_t &date, std::int32_t &hour, std::int32_t &min,
-               std::int32_t &sec, std::int32_t &year) {
-  const std::string copy(text);
-  memoryBuffer buffer(copy);
-  std::istream in(&buffer);
-  return readTime(in, day, month, date, hour, min, sec, year);
-}
-
 /// "None" and airodump-ng's "OPN,..." are open networks; any other list of
 /// ciphers ("WEP", "WPA,TKIP", "WPA2,AES-CCM", ...) is encrypted.
 std::string encryptionToWep(std::string_view encryption) {

@@ -148,6 +148,42 @@ bool readTime(std::istream &in, std::string &day, std::string &month,
   return static_cast<bool>(in >> sec >> year);
 }
 
+namespace {
+
+template <class T> bool numberOfField(std::string_view text, T &value) {
+  const std::string copy(text);
+  memoryBuffer buffer(copy);
+  std::istream in(&buffer);
+  in >> value;
+  if (in.fail())
+    return false;
+  for (int c; (c = in.rdbuf()->sbumpc()) != std::char_traits<char>::eof();)
+    if (c != ' ' && c != '\t')
+      return false;
+  return true;
+}
+
+} // namespace
+
+bool fieldNumber(std::string_view text, std::int32_t &value) {
+  return numberOfField(text, value);
+}
+bool fieldNumber(std::string_view text, float &value) {
+  return numberOfField(text, value);
+}
+bool fieldNumber(std::string_view text, double &value) {
+  return numberOfField(text, value);
+}
+
+bool fieldTime(std::string_view text, std::string &day, std::string &month,
+               std::int32_t &date, std::int32_t &hour, std::int32_t &min,
+               std::int32_t &sec, std::int32_t &year) {
+  const std::string copy(text);
+  memoryBuffer buffer(copy);
+  std::istream in(&buffer);
+  return readTime(in, day, month, date, hour, min, sec, year);
+}
+
 std::string logDateAfterDayName(std::istream &in, char separator) {
   std::string month, day, minutesSeconds;
   in >> month;
@@ -196,6 +232,7 @@ std::string getKLogDate(std::string path, char logType) {
     break;
   }
   case 'X':
+  case 'M':
     // <detection-run kismet-version="2.8.0" start-time="Mon Mar  3 ...
     while (in >> word && word != "<detection-run") {
     }

@@ -5,7 +5,11 @@
 //    time-usec="123456" lat="40.712345" lon="-74.005676" alt="35.500000"
 //    spd="12.250000" fix="3" signal="190" quality="34" noise="156"/>
 // (one line in the file). Kismet 2.9 and later add attributes such as source
-// and heading, and 3.x drops quality, so the values are taken by name.
+// and heading, and 3.x drops quality, so the values are taken by name. The
+// .gpsxml track of newcore Kismet (2009 on) has the same points, with
+// signal_dbm / noise_dbm and signal_rssi / noise_rssi instead of signal and
+// noise; its 2009-05-R1 writer closed points with a stray "/>" in the middle
+// of the line, which a reader by line and name passes over.
 #include "brantle.h"
 #include "memory.h"
 
@@ -111,11 +115,16 @@ kisgps pointOf(std::string_view rest) {
     signal,
     quality,
     noise,
+    signalDbm,
+    noiseDbm,
+    signalRssi,
+    noiseRssi,
     fieldCount
   };
   static const std::string_view names[fieldCount] = {
-      "bssid", "time-sec", "time-usec", "lat",     "lon",  "alt",
-      "spd",   "fix",      "signal",    "quality", "noise"};
+      "bssid", "time-sec",   "time-usec", "lat",         "lon",
+      "alt",   "spd",        "fix",       "signal",      "quality",
+      "noise", "signal_dbm", "noise_dbm", "signal_rssi", "noise_rssi"};
   std::string_view values[fieldCount];
   bool seen[fieldCount] = {};
 
@@ -140,9 +149,14 @@ kisgps pointOf(std::string_view rest) {
   p.alt = strtodValue(values[alt]);
   p.spd = strtodValue(values[spd]);
   p.fix = atoiValue(values[fix]);
-  p.signal = atoiValue(values[signal]);
+  // A .gpsxml point carries signal_dbm / noise_dbm, signal_rssi /
+  // noise_rssi, both pairs or neither, in place of signal and noise.
+  auto firstOf = [&](field a, field b, field c) {
+    return atoiValue(seen[a] ? values[a] : seen[b] ? values[b] : values[c]);
+  };
+  p.signal = firstOf(signal, signalDbm, signalRssi);
   p.quality = atoiValue(values[quality]);
-  p.noise = atoiValue(values[noise]);
+  p.noise = firstOf(noise, noiseDbm, noiseRssi);
   return p;
 }
 

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <string_view>
@@ -162,6 +163,34 @@ laterLayout laterLayoutOf(std::string_view header);
 /// into \p line or at constant texts.
 std::array<std::string_view, 30> laterColumns(std::string_view line,
                                               const laterLayout &layout);
+
+// ---------------------------------------------------------------------------
+// Newcore .netxml logs: Kismet 2009 to 2019, airodump-ng
+// ---------------------------------------------------------------------------
+
+/// One <wireless-network> of a netxml log as the texts of the 2.x columns
+/// that a record is written from: the SSID "<no ssid>" where the network has
+/// none or hides it, WEP "Yes" for any encryption but None, the strongest
+/// signal and noise readings, and a box of 0 without a position.
+struct netxmlNetwork {
+  std::string number, type, ssid, bssid, info, channel, wep;
+  std::string firstTime, lastTime, quality, signal, noise;
+  std::string minLat, minLon, maxLat, maxLon;
+
+  /// Views of the texts at their 2.x column places (columns 1 to 30).
+  std::array<std::string_view, 30> columns() const;
+};
+
+struct netxmlResult {
+  bool stopped = false;         // the visitor asked to stop
+  unsigned long damageLine = 0; // where an ill-formed or cut log ends; 0 whole
+};
+
+/// Parses the netxml log \p in a block at a time and hands every network
+/// element to \p visit as it closes; \p visit returns false to stop.
+netxmlResult
+readNetxml(std::istream &in,
+           const std::function<bool(const netxmlNetwork &)> &visit);
 
 /// The whole program. Returns the exit status.
 int runCorvane(int argc, const char *const *argv);

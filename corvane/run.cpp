@@ -65,16 +65,22 @@ int runCorvane(int argc, const char *const *argv) {
     return fail("Error: cannot read " + gpsPath);
   if (sameFile(ns1Path, csvPath) || sameFile(ns1Path, gpsPath))
     return fail("Error: " + ns1Path + " is also an input file");
-  // The header line tells a 2.x log from the later layouts, whose columns
+  // A log named .netxml is Kismet's newcore XML; any other is a CSV log,
+  // whose header line tells a 2.x log from the later layouts, whose columns
   // are found by name.
-  std::string header;
-  std::getline(csv, header);
-  csv.clear();
-  csv.seekg(0);
-  const laterLayout layout = laterLayoutOf(header);
-  if (layout.later && !layout.missing.empty())
-    return fail("Error: " + csvPath + " lacks the CSV column " +
-                layout.missing);
+  const bool netxml = csvPath.size() >= 7 &&
+                      csvPath.compare(csvPath.size() - 7, 7, ".netxml") == 0;
+  laterLayout layout;
+  if (!netxml) {
+    std::string header;
+    std::getline(csv, header);
+    csv.clear();
+    csv.seekg(0);
+    layout = laterLayoutOf(header);
+    if (layout.later && !layout.missing.empty())
+      return fail("Error: " + csvPath + " lacks the CSV column " +
+                  layout.missing);
+  }
   // A large buffer: most records are smaller than the default one, and each
   // record is one write into it.
   std::vector<char> ns1Buffer(1 << 20);
@@ -95,9 +101,16 @@ int runCorvane(int argc, const char *const *argv) {
   console.flush();
   const gpsIndex index(gpsPoints);
 
-  // Counting pass: the header announces exactly the records that follow.
+  // Counting pass: the header announces exactly the records that follow. A
+  // damaged netxml counts the networks that closed before the damage.
   std::int32_t apCount = 0;
-  {
+  unsigned long damageLine = 0;
+  if (netxml) {
+    damageLine = readNetxml(csv, [&](const netxmlNetwork &) {
+                   ++apCount;
+                   return true;
+                 }).damageLine;
+  } else {
     lineReader lines(csv);
     std::string_view line;
     if (layout.later)
@@ -117,39 +130,61 @@ int runCorvane(int argc, const char *const *argv) {
   console.flush();
 
   std::int32_t written = 0;
-  lineReader lines(csv);
-  std::string_view line;
-  if (layout.later)
-    lines.next(line);
-  while (lines.next(line)) {
-    if (!isDataLine(line))
-      continue;
-    const bool whole =
-        layout.later
-            ? writeNs1Record(ns1, laterColumns(line, layout), gpsPoints, index)
-            : writeNs1Record(ns1, line, gpsPoints, index);
-    if (!whole) {
-      // An SSID or name too long for its length byte: keep the complete
-      // records and make the header announce exactly those.
-      console << "Whore." << '\n';
-      console.flush();
-      ns1.seekp(8);
-      std::string count;
-      for (int shift = 0; shift < 32; shift += 8)
-        count.push_back(static_cast<char>(
-            (static_cast<std::uint32_t>(written) >> shift) & 0xFF));
-      ns1.write(count.data(), 4);
-      ns1.close();
-      if (ns1.fail())
-        console << "Error: cannot write " << ns1Path << '\n';
-      console.flush();
-      return 1;
-    }
+  // One record; false, with nothing written, for an SSID or name too long
+  // for its length byte.
+  auto record = [&](const std::array<std::string_view, 30> &columns) {
+    if (!writeNs1Record(ns1, columns, gpsPoints, index))
+      return false;
     if (written % 35 == 0) {
       console << 'o';
       console.flush();
     }
     ++written;
+    return true;
+  };
+  bool whole = true;
+  if (netxml) {
+    whole = !readNetxml(csv, [&](const netxmlNetwork &network) {
+               return record(network.columns());
+             }).stopped;
+  } else {
+    lineReader lines(csv);
+    std::string_view line;
+    if (layout.later)
+      lines.next(line);
+    while (whole && lines.next(line))
+      if (isDataLine(line))
+        whole = record(layout.later ? laterColumns(line, layout)
+                                    : cutColumns(line));
+  }
+  if (!whole) {
+    // Keep the complete records and make the header announce exactly
+    // those.
+    console << "Whore." << '\n';
+    console.flush();
+    ns1.seekp(8);
+    std::string count;
+    for (int shift = 0; shift < 32; shift += 8)
+      count.push_back(static_cast<char>(
+          (static_cast<std::uint32_t>(written) >> shift) & 0xFF));
+    ns1.write(count.data(), 4);
+    ns1.close();
+    if (ns1.fail())
+      console << "Error: cannot write " << ns1Path << '\n';
+    console.flush();
+    return 1;
+  }
+  if (damageLine != 0) {
+    // Every network that closed before the damage is written.
+    console << '\n'
+            << "Error: " << csvPath << " is damaged at line " << damageLine
+            << '\n';
+    console.flush();
+    ns1.close();
+    if (ns1.fail())
+      console << "Error: cannot write " << ns1Path << '\n';
+    console.flush();
+    return 1;
   }
   console << " NMEA!" << '\n';
   console.flush();

@@ -7,7 +7,10 @@
 //    spd="12.250000" fix="3" signal="190" quality="34" noise="156"/>
 // (one line in the file). Kismet 2.9 and later add attributes such as source
 // and heading in front of time-sec, and 3.x drops quality, so the values are
-// found by name.
+// found by name. The .gpsxml track of newcore Kismet (2009 on) has the same
+// points with signal_dbm / noise_dbm or signal_rssi / noise_rssi; its
+// 2009-05-R1 writer left a stray "/>" in the middle of a point's line, which
+// a reader by line and name passes over.
 #include "corvane.h"
 #include "lines.h"
 
@@ -89,8 +92,17 @@ bool parseGpsPointLine(std::string_view line, gpsPoint &point) {
   const attribute *alt = named(attributes, "alt");
   const attribute *spd = named(attributes, "spd");
   const attribute *fix = named(attributes, "fix");
-  const attribute *signal = named(attributes, "signal");
-  const attribute *noise = named(attributes, "noise");
+  // A .gpsxml point (newcore Kismet) has signal_dbm / noise_dbm or
+  // signal_rssi / noise_rssi in place of signal and noise.
+  auto firstNamed = [&](std::string_view a, std::string_view b,
+                        std::string_view c) {
+    const attribute *found = named(attributes, a);
+    if (!found)
+      found = named(attributes, b);
+    return found ? found : named(attributes, c);
+  };
+  const attribute *signal = firstNamed("signal", "signal_dbm", "signal_rssi");
+  const attribute *noise = firstNamed("noise", "noise_dbm", "noise_rssi");
   if (!timeSec || !lat || !lon || !alt || !spd || !fix || !signal || !noise)
     return false;
 

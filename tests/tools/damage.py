@@ -4,9 +4,11 @@
     damage.py --bin DIR --examples DIR --work DIR [--coarse N] [--stem NAME]
               PROGRAM [KIND]
 
-PROGRAM is siftel, corvane or brantle; KIND, for brantle, is csv, xml or
-network. The survey's files are --examples/NAME.csv, .gps and so on (NAME
-is survey unless --stem says otherwise). Each run gets a fresh folder with the inputs, must end within a
+PROGRAM is siftel, corvane or brantle; KIND is the log: csv, xml or network
+for brantle, csv or netxml for corvane (csv unless given); a netxml log goes
+with a .gpsxml track, any other with a .gps track. The survey's files are
+--examples/NAME.csv, .gps and so on (NAME is survey unless --stem says
+otherwise). Each run gets a fresh folder with the inputs, must end within a
 bound, must not die of a signal, must end with the status the rules give and
 must leave every input as it was. Where a file is cut short, every record
 that lies whole before the cut must still be converted.
@@ -116,7 +118,7 @@ def whole_records(kind, data):
         if b"\n" not in data:
             return None
         return data.count(b"\n") - 1  # the header line is no record
-    if kind == "xml":
+    if kind in ("xml", "netxml"):
         if not re.search(rb"<detection-run[^\n]*\n", data):
             return None
         return data.count(b"</wireless-network>")
@@ -127,7 +129,7 @@ def whole_prefix(kind, data):
     """The longest prefix of \\p data that ends with a whole record."""
     if kind == "csv":
         return data[:data.rfind(b"\n") + 1]
-    marker = b"</wireless-network>" if kind == "xml" else b"Max Loc:"
+    marker = b"Max Loc:" if kind == "network" else b"</wireless-network>"
     at = data.rfind(marker)
     if at < 0:
         return b""
@@ -202,43 +204,56 @@ def check_siftel(check):
     common_cases(check, ["survey-wiscan.txt"], args, [0], [1])
 
 
-def check_corvane(check):
-    csv = read(check.options.examples, "survey.csv")
-    gps = read(check.options.examples, "survey.gps")
+def track_of(kind):
+    """The track that goes with a log: newcore's .gpsxml with a netxml."""
+    return "survey.gpsxml" if kind == "netxml" else "survey.gps"
+
+
+def check_corvane(check, kind):
+    log_name = "survey." + kind
+    track_name = track_of(kind)
+    csv = read(check.options.examples, log_name)
+    gps = read(check.options.examples, track_name)
+    names = [log_name, track_name]
 
     def args(names, out):
         return names + [out]
 
-    full = whole_records("csv", csv)
+    full = whole_records(kind, csv)
     for what, data, cut in damaged(csv):
         status, stdout = check.run("log " + what,
-                                   {"survey.csv": data, "survey.gps": gps},
-                                   ["survey.csv", "survey.gps", "out.ns1"],
-                                   [0, 1])
-        whole = whole_records("csv", data) if cut is not None else None
+                                   {log_name: data, track_name: gps},
+                                   names + ["out.ns1"], [0, 1])
+        whole = whole_records(kind, data) if cut is not None else None
+        if kind == "netxml" and whole:
+            # A cut netxml reports its damage: exit status 1.
+            found = re.search(rb"Found (\d+) APs", stdout)
+            if not found or int(found.group(1)) < whole:
+                check.fail("log " + what, "records before the cut lost")
+            continue
         found = re.search(rb"Found (\d+) APs", stdout)
         if whole and (status != 0 or not found or int(found.group(1)) < whole):
             check.fail("log " + what, "records before the cut lost")
     for what, data, _ in damaged(gps):
         status, stdout = check.run("track " + what,
-                                   {"survey.csv": csv, "survey.gps": data},
-                                   ["survey.csv", "survey.gps", "out.ns1"],
-                                   [0, 1])
+                                   {log_name: csv, track_name: data},
+                                   names + ["out.ns1"], [0, 1])
         found = re.search(rb"Found (\d+) APs", stdout)
         if status != 0 or not found or int(found.group(1)) != full:
             check.fail("track " + what, "networks lost")
-    common_cases(check, ["survey.csv", "survey.gps"], args, [0], [1])
+    common_cases(check, names, args, [0], [1])
 
 
 def check_brantle(check, kind):
     log_name = "survey." + kind
+    track_name = track_of(kind)
     log = read(check.options.examples, log_name)
-    gps = read(check.options.examples, "survey.gps")
+    gps = read(check.options.examples, track_name)
 
     def args(names, out):
         return ["-kwT", names[0], "-g=" + names[1], out]
 
-    run_args = ["-kwT", log_name, "-g=survey.gps", "out.txt"]
+    run_args = ["-kwT", log_name, "-g=" + track_name, "out.txt"]
     full = whole_records(kind, log)
     # The example survey converts every record. A survey with records that
     # fail their checks is measured against the run on its whole records
@@ -250,7 +265,7 @@ def check_brantle(check, kind):
         prefix = whole_prefix(kind, data)
         if prefix not in reference:
             _, stdout = check.run("reference %d" % len(prefix),
-                                  {log_name: prefix, "survey.gps": gps},
+                                  {log_name: prefix, track_name: gps},
                                   run_args, [0, 1])
             reference[prefix] = converted(stdout)
         return reference[prefix]
@@ -259,7 +274,7 @@ def check_brantle(check, kind):
         full = whole_converted(log)
     for what, data, cut in damaged(log):
         _, stdout = check.run("log " + what,
-                              {log_name: data, "survey.gps": gps},
+                              {log_name: data, track_name: gps},
                               run_args, [0, 1])
         whole = whole_records(kind, data) if cut is not None else None
         if whole and not every_record_converts:
@@ -269,13 +284,12 @@ def check_brantle(check, kind):
                        (converted(stdout), whole))
     for what, data, _ in damaged(gps):
         _, stdout = check.run("track " + what,
-                              {log_name: log, "survey.gps": data},
-                              ["-kwT", log_name, "-g=survey.gps", "out.txt"],
-                              [0, 1])
+                              {log_name: log, track_name: data},
+                              run_args, [0, 1])
         if converted(stdout) != full:
             check.fail("track " + what, "%d networks converted, %d in the log"
                        % (converted(stdout), full))
-    common_cases(check, [log_name, "survey.gps"], args, [0], [1])
+    common_cases(check, [log_name, track_name], args, [0], [1])
 
 
 def main():
@@ -286,7 +300,8 @@ def main():
     parser.add_argument("--coarse", type=int, default=1)
     parser.add_argument("--stem", default="survey")
     parser.add_argument("program", choices=["siftel", "corvane", "brantle"])
-    parser.add_argument("kind", nargs="?", choices=["csv", "xml", "network"])
+    parser.add_argument("kind", nargs="?", default="csv",
+                        choices=["csv", "xml", "network", "netxml"])
     options = parser.parse_args()
     global COARSE, STEM
     COARSE = max(1, options.coarse)
@@ -296,7 +311,7 @@ def main():
     if options.program == "siftel":
         check_siftel(check)
     elif options.program == "corvane":
-        check_corvane(check)
+        check_corvane(check, options.kind)
     else:
         check_brantle(check, options.kind)
     for failure in check.failures[:40]:

@@ -2,7 +2,9 @@
 """Writes the NS1 file that a Kismet CSV log and .gps track must give.
 
 Both the 2.x CSV layouts (columns by their order) and the later ones (a
-header holding FirstTime: columns by name) are read.
+header holding FirstTime: columns by name) are read, and a newcore .netxml
+log in place of the CSV (every <wireless-network> that closed before any
+damage), with a .gps or .gpsxml track.
 
 An encoder written from the NS1 layout alone, for making the expected files of
 the whole-run cases: python3 ns1_expected.py survey.csv survey.gps out.ns1.
@@ -13,6 +15,7 @@ import re
 import struct
 import sys
 import time
+import xml.etree.ElementTree as ET
 
 MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun",
           "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"]
@@ -73,6 +76,11 @@ def track_points(path):
             continue
         if cand == b"GP:SD:TR:AC:KL:OG":
             continue
+        # A .gpsxml point has signal_dbm or signal_rssi (and noise) instead.
+        for plain in (b"signal", b"noise"):
+            for other in (plain + b"_dbm", plain + b"_rssi"):
+                if plain not in attrs and other in attrs:
+                    attrs[plain] = attrs[other]
         names = [b"time-sec", b"lat", b"lon", b"alt", b"spd", b"fix", b"signal", b"noise"]
         # A value cut off before its closing quote is no value.
         if any(n not in attrs or b'"' not in line[attrs[n]:] for n in names):
@@ -126,6 +134,72 @@ def later_columns(line, names):
     return c
 
 
+def latin1(text):
+    """Characters below 256 as bytes, any other as its UTF-8 bytes."""
+    return b"".join(bytes([ord(ch)]) if ord(ch) < 256 else ch.encode()
+                    for ch in text or "")
+
+
+def netxml_columns(net):
+    """The 2.x columns of a <wireless-network> element."""
+    c = [b""] * 30
+    c[0] = latin1(net.get("number"))
+    c[1] = latin1(net.get("type"))
+    c[13] = latin1(net.get("first-time"))
+    c[14] = latin1(net.get("last-time"))
+    ssid = net.find("SSID")
+    c[2] = b""
+    encrypted = False
+    if ssid is not None:
+        essid = ssid.find("essid")
+        if essid is not None and essid.get("cloaked") != "true":
+            c[2] = latin1(essid.text)
+        info = ssid.find("info")
+        c[4] = latin1(info.text) if info is not None else b""
+        encrypted = any((e.text or "") != "None" for e in ssid.findall("encryption"))
+    if not c[2]:
+        c[2] = b"<no ssid>"
+    c[7] = b"Yes" if encrypted else b"No"
+    c[3] = latin1(net.findtext("BSSID"))
+    c[5] = latin1(net.findtext("channel"))
+
+    def reading(name):
+        v = atoi(latin1(net.findtext("snr-info/" + name)))
+        return 0 if v in (0, -256, 1024) else v
+    signal = reading("max_signal_dbm")
+    if signal:
+        noise = reading("max_noise_dbm")
+    else:
+        signal = reading("max_signal_rssi")
+        noise = reading("max_noise_rssi") if signal else reading("max_noise_dbm")
+    quality = signal - noise if signal and noise else 0
+    c[15], c[16], c[17] = (str(v).encode() for v in (quality, signal, noise))
+    box = [latin1(net.findtext("gps-info/" + n)) for n in
+           ("min-lat", "min-lon", "max-lat", "max-lon")]
+    if net.find("gps-info") is None or strtod(box[0]) > strtod(box[2]) or \
+            strtod(box[1]) > strtod(box[3]):
+        box = [b"0"] * 4
+    c[18], c[19], c[22], c[23] = box
+    return c
+
+
+def netxml_networks(path):
+    """The networks that closed before any damage, each as its columns."""
+    parser = ET.XMLPullParser(events=("start", "end"))
+    found, depth = [], 0
+    try:
+        parser.feed(open(path, "rb").read())
+        parser.close()
+    except ET.ParseError:
+        pass
+    for event, elem in parser.read_events():
+        if elem.tag == "wireless-client":
+            depth += 1 if event == "start" else -1
+        elif elem.tag == "wireless-network" and event == "end" and depth == 0:
+            found.append(netxml_columns(elem))
+    return found
+
+
 def flags(wep, kind):
     value = 0
     for w, t, f in [(b"No", b"infrastructure", 1), (b"No", b"ad-hoc", 2),
@@ -142,7 +216,10 @@ def octet(bssid, at):
 
 
 def record(line, points, names=None):
-    c = later_columns(line, names) if names else columns(line)
+    if isinstance(line, list):
+        c = line
+    else:
+        c = later_columns(line, names) if names else columns(line)
     name = b"" if c[4] == b"None" else c[4]
     if len(c[2]) > 255 or len(c[4]) > 255:
         return None
@@ -165,6 +242,12 @@ def record(line, points, names=None):
 
 def main(csv_path, gps_path, out_path):
     points = track_points(gps_path)
+    if csv_path.endswith(".netxml"):
+        records = [record(c, points) for c in netxml_networks(csv_path)]
+        with open(out_path, "wb") as out:
+            out.write(b"NetS" + struct.pack("<Ii", 8, len(records)) +
+                      b"".join(records))
+        return
     log = open(csv_path, "rb").read()
     header = fields(log.split(b"\n")[0])
     names = header if b"FirstTime" in header else None

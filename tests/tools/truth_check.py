@@ -77,7 +77,7 @@ def ns1_networks(path):
     return found
 
 
-def compare(program, found, truth, bits_of, others_allowed):
+def compare(program, found, truth, stations, bits_of, others_allowed):
     failures = []
     on_band = [t for t in truth if 1 <= t["channel"] <= 14]
     for t in on_band:
@@ -103,6 +103,9 @@ def compare(program, found, truth, bits_of, others_allowed):
             failures.append("%s: %s at %f %f, truth %f %f" %
                             (program, bssid, lat, lon, centre[0], centre[1]))
     known = {t["bssid"] for t in on_band}
+    # A station that only sent probe requests is a probe network of its own
+    # in a netxml log.
+    known |= {c["mac"] for c in stations}
     if not others_allowed:
         for f in found:
             if f[0] not in known:
@@ -120,7 +123,10 @@ def main():
     parser.add_argument("log")
     parser.add_argument("track", nargs="?")
     options = parser.parse_args()
-    truth = json.load(open(options.truth))["networks"]
+    capture = json.load(open(options.truth))
+    truth = capture["networks"]
+    stations = [c for c in capture.get("clients", [])
+                if "probe_request_ssid" in c]
 
     shutil.rmtree(options.work, ignore_errors=True)
     os.makedirs(options.work)
@@ -144,10 +150,11 @@ def main():
 
     failures = compare("brantle",
                        wiscan_networks(os.path.join(options.work, "out.txt")),
-                       truth, lambda c: 1 << c, False)
+                       truth, stations, lambda c: 1 << c, False)
     failures += compare("corvane",
                         ns1_networks(os.path.join(options.work, "out.ns1")),
-                        truth, lambda c: 1 << (c if 1 <= c <= 11 else 6), True)
+                        truth, stations,
+                        lambda c: 1 << (c if 1 <= c <= 11 else 6), True)
     for f in failures:
         print(f)
     print("%s: %d networks of the truth, %d failures" %
