@@ -1,10 +1,15 @@
-// corvane's whole run on any CSV log and track: it ends with status 0 or 1,
-// leaves both inputs as they were, and an NS1 file it writes parses back to
-// exactly apCount complete records.
+// corvane's whole run on any log (CSV, or netxml where LOG_NAME says so) and
+// track: it ends with status 0 or 1, leaves both inputs as they were, and an
+// NS1 file it writes parses back to exactly apCount complete records (a
+// damaged netxml too, which ends with status 1).
 #include "corvane.h"
 #include "fuzz_support.h"
 
 #include <cstring>
+
+#ifndef LOG_NAME
+#define LOG_NAME "survey.csv"
+#endif
 
 namespace {
 
@@ -59,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
   std::string_view log, track;
   fuzzing::splitAtTrack(
       std::string_view(reinterpret_cast<const char *>(data), size), log, track);
-  const std::string csv = fuzzing::pathOf("survey.csv");
+  const std::string csv = fuzzing::pathOf(LOG_NAME);
   const std::string gps = fuzzing::pathOf("survey.gps");
   const std::string ns1 = fuzzing::pathOf("survey.ns1");
   fuzzing::writeFile(csv, log);
@@ -75,7 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
   fuzzing::require(status == 0 || status == 1, "exit status 0 or 1");
   fuzzing::require(fuzzing::readFile(csv) == log, "log unchanged");
   fuzzing::require(fuzzing::readFile(gps) == track, "track unchanged");
-  if (status == 0)
+  const bool netxml = std::string_view(LOG_NAME).find(".netxml") !=
+                      std::string_view::npos;
+  if (status == 0 || (netxml && std::filesystem::exists(ns1)))
     checkNs1(fuzzing::readFile(ns1));
   return 0;
 }

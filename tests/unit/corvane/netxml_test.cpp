@@ -1,0 +1,97 @@
+// The netxml reader: one network element as the 2.x columns, and damage.
+#include "corvane.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <vector>
+
+namespace {
+
+std::vector<netxmlNetwork> readAll(const std::string &text,
+                                   netxmlResult &result) {
+  std::istringstream in(text);
+  std::vector<netxmlNetwork> found;
+  result = readNetxml(in, [&](const netxmlNetwork &n) {
+    found.push_back(n);
+    return true;
+  });
+  return found;
+}
+
+const char *const network =
+    "<wireless-network number=\"4\" type=\"ad-hoc\" first-time=\"Mon Mar  3 "
+    "14:05:01 2003\" last-time=\"Mon Mar  3 14:05:17 2003\">\n"
+    "<SSID><encryption>None</encryption><encryption>WEP</encryption>"
+    "<essid cloaked=\"false\">Caf&#x00c3;&#x00a9;</essid></SSID>\n"
+    "<SSID><essid cloaked=\"false\">second</essid></SSID>\n"
+    "<BSSID>02:0A:E9:00:00:04</BSSID><channel>3</channel>\n"
+    "<snr-info><max_signal_dbm>-256</max_signal_dbm>"
+    "<max_noise_dbm>-256</max_noise_dbm><max_signal_rssi>40</max_signal_rssi>"
+    "<max_noise_rssi>12</max_noise_rssi></snr-info>\n"
+    "<gps-info><min-lat>40.1</min-lat><min-lon>-74.2</min-lon>"
+    "<max-lat>40.3</max-lat><max-lon>-74.0</max-lon></gps-info>\n"
+    "<wireless-client><SSID><ssid>probe</ssid></SSID><snr-info>"
+    "<max_signal_dbm>-20</max_signal_dbm></snr-info><gps-info>"
+    "<min-lat>1</min-lat></gps-info></wireless-client>\n"
+    "</wireless-network>\n";
+
+TEST(readNetxml, MapsANetworkElementToTheColumnsOfARecord) {
+  netxmlResult result;
+  const auto found =
+      readAll(std::string("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
+                          "<detection-run>\n") +
+                  network + "</detection-run>\n",
+              result);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(result.damageLine, 0u);
+  const auto col = found[0].columns();
+  EXPECT_EQ(col[0], "4");
+  EXPECT_EQ(col[1], "ad-hoc");
+  EXPECT_EQ(col[2], "Caf\xC3\xA9");
+  EXPECT_EQ(col[3], "02:0A:E9:00:00:04");
+  EXPECT_EQ(col[5], "3");
+  EXPECT_EQ(col[7], "Yes");
+  EXPECT_EQ(col[13], "Mon Mar  3 14:05:01 2003");
+  EXPECT_EQ(col[14], "Mon Mar  3 14:05:17 2003");
+  EXPECT_EQ(col[15], "28");
+  EXPECT_EQ(col[16], "40");
+  EXPECT_EQ(col[17], "12");
+  EXPECT_EQ(col[18], "40.1");
+  EXPECT_EQ(col[19], "-74.2");
+  EXPECT_EQ(col[22], "40.3");
+  EXPECT_EQ(col[23], "-74.0");
+}
+
+TEST(readNetxml, KeepsTheNetworksBeforeTheDamageAndStopsWhenAsked) {
+  const std::string log = std::string("<detection-run>\n") + network + network +
+                          "<wireless-network number=\"9\">\n<BSS";
+  netxmlResult result;
+  EXPECT_EQ(readAll(log, result).size(), 2u);
+  EXPECT_EQ(result.damageLine, 19u); // 1 + 8 + 8 lines, then the cut one
+  EXPECT_FALSE(result.stopped);
+
+  std::istringstream in(log);
+  int seen = 0;
+  result = readNetxml(in, [&](const netxmlNetwork &) { return ++seen < 1; });
+  EXPECT_EQ(seen, 1);
+  EXPECT_TRUE(result.stopped);
+}
+
+TEST(readNetxml, ANetworkWithoutSsidBlockOrPositionHasNone) {
+  netxmlResult result;
+  const auto found =
+      readAll("<detection-run><wireless-network number=\"1\" type=\"probe\">"
+              "<BSSID>00:1E:C2:00:00:02</BSSID><channel>6</channel>"
+              "</wireless-network></detection-run>",
+              result);
+  ASSERT_EQ(found.size(), 1u);
+  const auto col = found[0].columns();
+  EXPECT_EQ(col[2], "<no ssid>");
+  EXPECT_EQ(col[7], "No");
+  EXPECT_EQ(col[16], "0");
+  EXPECT_EQ(col[18], "0");
+  EXPECT_EQ(col[23], "0");
+}
+
+} // namespace
