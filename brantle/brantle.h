@@ -128,8 +128,8 @@ struct runState {
   std::string outFile;
   std::string gpsPath;
   int useGps = 0;
-  // 'C', 'X' or 'N' for a CSV, XML or .network log, 'M' for a .netxml log;
-  // 0 when none could be chosen.
+  // 'C', 'X' or 'N' for a CSV, XML or .network log, 'M' for a .netxml log,
+  // 'K' for a .kismet database; 0 when none could be chosen.
   char logType = 0;
   gpsGroups track;
   bool errorPrinted = false;

@@ -22,7 +22,7 @@ bool isGpsOption(const std::string &arg) {
 }
 
 /// The log type from the input path: the first of ".csv", ".network",
-/// ".xml" and ".netxml" found anywhere in it decides.
+/// ".xml", ".netxml" and ".kismet" found anywhere in it decides.
 char logTypeOf(const std::string &inFile) {
   if (inFile.find(".csv") != std::string::npos)
     return 'C';
@@ -32,6 +32,8 @@ char logTypeOf(const std::string &inFile) {
     return 'X';
   if (inFile.find(".netxml") != std::string::npos)
     return 'M';
+  if (inFile.find(".kismet") != std::string::npos)
+    return 'K';
   return 0;
 }
 
@@ -167,6 +169,14 @@ int runBrantle(int argc, const char *const *argv) {
       printError(
           state,
           "*ERROR = INVALID INPUT EXTENSION, COULD NOT DETERMINE LOG TYPE");
+    if (state.logType == 'K' && state.useGps == 1) {
+      // The database holds the positions and signals of its own packets;
+      // a second track could only disagree with it.
+      printError(state, "*ERROR = A KISMET DATABASE HOLDS ITS OWN GPS TRACK, "
+                        "GIVE IT WITHOUT -g=");
+      state.useGps = 0;
+      state.logType = 0;
+    }
   }
 
   if (state.useGps == 1)

@@ -2,6 +2,7 @@
 // track, then one centre record per network and its corner or track-point
 // records.
 #include "brantle.h"
+#include "kismetdb.h"
 #include "later_csv.h"
 #include "memory.h"
 #include "netxml.h"
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -80,7 +82,24 @@ bool placeAndWrite(std::ostream &out, char mode, const kismet &network) {
 } // namespace
 
 void convertKW(char mode, runState &state) {
-  const std::string logDate = getKLogDate(state.inFile, state.logType);
+  // A .kismet database is checked, and its points loaded as the track,
+  // before anything is written.
+  std::unique_ptr<kismetdbReader> database;
+  if (state.logType == 'K') {
+    database = std::make_unique<kismetdbReader>(state.inFile);
+    if (database->ok() && database->loadPoints(state.track) &&
+        state.track.groups.size() > 1)
+      state.useGps = 1; // a stripped file has no points: corners instead
+    if (!database->ok()) {
+      printError(state,
+                 ("*ERROR = UNREADABLE KISMET DATABASE: " + database->error())
+                     .c_str());
+      return;
+    }
+  }
+  const std::string logDate = database
+                                  ? database->surveyDate()
+                                  : getKLogDate(state.inFile, state.logType);
 
   // The output is checked before it is opened, so that nothing is truncated
   // when the run refuses.
@@ -105,16 +124,19 @@ void convertKW(char mode, runState &state) {
     return;
   }
 
-  // A .netxml log is streamed through its parser; the older logs are held
-  // in memory and scanned a character at a time.
+  // A .netxml log is streamed through its parser and a .kismet database
+  // read through SQLite; the older logs are held in memory and scanned a
+  // character at a time.
   const bool netxml = state.logType == 'M';
-  const std::string log = netxml ? std::string() : readWholeFile(state.inFile);
+  const bool streamed = netxml || database;
+  const std::string log =
+      streamed ? std::string() : readWholeFile(state.inFile);
   memoryBuffer logBuffer(log);
   std::istream in(&logBuffer);
 
-  bool hasSignalColumns = netxml;
+  bool hasSignalColumns = streamed;
   csvLayout layout;
-  if (!netxml) {
+  if (!streamed) {
     const std::string header = getKHeaders(in, state.logType);
     if (state.logType == 'C')
       layout = csvLayoutOf(header);
@@ -175,7 +197,15 @@ void convertKW(char mode, runState &state) {
     }
   };
 
-  if (netxml) {
+  if (database) {
+    kismet network;
+    while (database->next(network))
+      convert(network);
+    if (!database->ok())
+      printError(state,
+                 ("*ERROR = UNREADABLE KISMET DATABASE: " + database->error())
+                     .c_str());
+  } else if (netxml) {
     netxmlReader reader(state.inFile);
     kismet network;
     while (reader.next(network))

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -114,11 +115,13 @@ bool writeNs1Record(std::ostream &out, std::string_view line,
                     const gpsIndex &index);
 
 /// The same record from the 2.x columns 1 to 30 of a network, as
-/// cutColumns gives them.
+/// cutColumns gives them; \p seenSeconds, where given, holds the first and
+/// last time in seconds since 1970 in place of the time columns.
 bool writeNs1Record(std::ostream &out,
                     const std::array<std::string_view, 30> &columns,
                     const std::vector<gpsPoint> &gpsPoints,
-                    const gpsIndex &index);
+                    const gpsIndex &index,
+                    const std::int64_t *seenSeconds = nullptr);
 
 // ---------------------------------------------------------------------------
 // Later CSV layouts: Kismet 3.0 to 2008-05-R1, airodump-ng
@@ -191,6 +194,61 @@ struct netxmlResult {
 netxmlResult
 readNetxml(std::istream &in,
            const std::function<bool(const netxmlNetwork &)> &visit);
+
+// ---------------------------------------------------------------------------
+// .kismet databases: Kismet 2018-08 and later
+// ---------------------------------------------------------------------------
+
+/// One access point of a .kismet database as the texts of the 2.x columns,
+/// with its first and last time in seconds since 1970.
+struct kismetdbNetwork {
+  std::string number, type, ssid, bssid, channel, wep;
+  std::string quality, signal, noise, minLat, minLon, maxLat, maxLon;
+  std::int64_t seen[2] = {0, 0};
+
+  std::array<std::string_view, 30> columns() const;
+};
+
+/// What the JSON record of one device tells of an access point.
+struct kismetdbFacts {
+  std::string ssid; // empty where hidden and never revealed
+  bool adhoc = false;
+  std::string channel;
+  bool encrypted = false;
+  std::int32_t noise = 0;
+};
+kismetdbFacts kismetdbDeviceFacts(std::string_view json);
+
+/// A .kismet database opened read-only.
+class kismetdbLog {
+public:
+  explicit kismetdbLog(const std::string &path);
+  ~kismetdbLog();
+  kismetdbLog(const kismetdbLog &) = delete;
+  kismetdbLog &operator=(const kismetdbLog &) = delete;
+
+  /// SQLite's message where the file is no readable Kismet database.
+  const std::string &error() const { return error_; }
+
+  /// Appends the points of every access point (its packets with a
+  /// position, one a second, the strongest), printing "o" on \p console
+  /// for every thousand kept; learns from beacons whether each sets the
+  /// privacy bit. False on a read error.
+  bool loadPoints(std::vector<gpsPoint> &points, std::ostream &console);
+
+  /// The number of access points.
+  std::int32_t count();
+
+  /// Hands every access point to \p visit in the order of their first
+  /// time; stops when it returns false. False on a read error.
+  bool forEach(const std::function<bool(const kismetdbNetwork &)> &visit);
+
+  struct impl;
+
+private:
+  std::unique_ptr<impl> impl_;
+  std::string error_;
+};
 
 /// The whole program. Returns the exit status.
 int runCorvane(int argc, const char *const *argv);

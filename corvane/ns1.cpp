@@ -217,7 +217,7 @@ bool writeNs1Record(std::ostream &out, std::string_view line,
 bool writeNs1Record(std::ostream &out,
                     const std::array<std::string_view, 30> &col,
                     const std::vector<gpsPoint> &gpsPoints,
-                    const gpsIndex &index) {
+                    const gpsIndex &index, const std::int64_t *seenSeconds) {
   std::string_view ssid = col[2];
   std::string_view bssid = col[3];
   std::string_view name = col[4] == "None" ? std::string_view() : col[4];
@@ -235,8 +235,10 @@ bool writeNs1Record(std::ostream &out,
   putI32(rec, atoiRule(col[15]));               // 4 bytes - maxSnr
   putU32(rec, capabilityFlags(col[7], col[1])); // 4 bytes - flags
   putU32(rec, 100);                             // 4 bytes - beacon
-  putI64(rec, kismetTimeToFileTime(col[13]));   // 8 bytes - firstSeen
-  putI64(rec, kismetTimeToFileTime(col[14]));   // 8 bytes - lastSeen
+  putI64(rec, seenSeconds ? secondsToFileTime(seenSeconds[0])
+                          : kismetTimeToFileTime(col[13])); // firstSeen
+  putI64(rec, seenSeconds ? secondsToFileTime(seenSeconds[1])
+                          : kismetTimeToFileTime(col[14]));       // lastSeen
   putF64(rec, (strtodRule(col[22]) + strtodRule(col[18])) / 2.0); // bestLat
   putF64(rec, (strtodRule(col[23]) + strtodRule(col[19])) / 2.0); // bestLong
 

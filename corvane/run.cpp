@@ -36,10 +36,126 @@ bool openForReading(std::ifstream &in, const std::string &path) {
   return in.is_open();
 }
 
+/// Creates the NS1 file with a large buffer: most records are smaller than
+/// the default one, and each record is one write into it.
+bool openNs1(std::ofstream &ns1, std::vector<char> &buffer,
+             const std::string &path) {
+  buffer.resize(1 << 20);
+  ns1.rdbuf()->pubsetbuf(buffer.data(),
+                         static_cast<std::streamsize>(buffer.size()));
+  ns1.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
+  return ns1.is_open();
+}
+
+/// Ends a run whose records stop early: the header announces exactly the
+/// \p written complete records, then \p message is printed. Status 1.
+int stopAfter(std::ofstream &ns1, std::int32_t written,
+              const std::string &message, const std::string &ns1Path,
+              std::ostream &console) {
+  console << message << '\n';
+  console.flush();
+  ns1.seekp(8);
+  std::string count;
+  for (int shift = 0; shift < 32; shift += 8)
+    count.push_back(static_cast<char>(
+        (static_cast<std::uint32_t>(written) >> shift) & 0xFF));
+  ns1.write(count.data(), 4);
+  ns1.close();
+  if (ns1.fail())
+    console << "Error: cannot write " << ns1Path << '\n';
+  console.flush();
+  return 1;
+}
+
+bool endsWith(const std::string &text, std::string_view end) {
+  return text.size() >= end.size() &&
+         text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+/// A run on a .kismet database, which holds its own track: the points are
+/// its access points' packets.
+int runDatabase(const std::string &logPath, const std::string *trackPath,
+                const std::string &ns1Path, std::ostream &console) {
+  auto fail = [&](const std::string &message) {
+    console << message << '\n';
+    console.flush();
+    return 1;
+  };
+  std::ifstream log;
+  if (!openForReading(log, logPath))
+    return fail("Error: cannot read " + logPath);
+  log.close();
+  if (trackPath && !sameFile(*trackPath, logPath))
+    return fail("Error: " + logPath +
+                " holds its own track: give no other track file");
+  if (sameFile(ns1Path, logPath))
+    return fail("Error: " + ns1Path + " is also an input file");
+  kismetdbLog database(logPath);
+  const std::string unreadable =
+      "Error: " + logPath + " is not a readable Kismet database: ";
+  if (!database.error().empty())
+    return fail(unreadable + database.error());
+
+  // Everything is read before the NS1 file is made.
+  console << "Reading GPS file .. "
+          << "Status: ";
+  console.flush();
+  std::vector<gpsPoint> gpsPoints;
+  const bool loaded = database.loadPoints(gpsPoints, console);
+  const std::int32_t apCount = loaded ? database.count() : 0;
+  if (!database.error().empty())
+    return fail("\n" + unreadable + database.error());
+  console << " NMEA!" << '\n';
+  const gpsIndex index(gpsPoints);
+
+  std::vector<char> ns1Buffer;
+  std::ofstream ns1;
+  if (!openNs1(ns1, ns1Buffer, ns1Path))
+    return fail("Error: cannot write " + ns1Path);
+  console << "Found " << apCount << " APs .." << '\n';
+  writeNs1Header(ns1, apCount);
+  console << "Writing NS1 .. "
+          << "Status: ";
+  console.flush();
+  std::int32_t written = 0;
+  bool whole = true;
+  const bool read = database.forEach([&](const kismetdbNetwork &network) {
+    if (written >= apCount) // a row that came while the file was read
+      return false;
+    whole =
+        writeNs1Record(ns1, network.columns(), gpsPoints, index, network.seen);
+    if (!whole)
+      return false;
+    if (written % 35 == 0) {
+      console << 'o';
+      console.flush();
+    }
+    ++written;
+    return true;
+  });
+  if (!read)
+    return stopAfter(ns1, written, "\n" + unreadable + database.error(),
+                     ns1Path, console);
+  if (!whole)
+    return stopAfter(ns1, written, "Whore.", ns1Path, console);
+  console << " NMEA!" << '\n';
+  console.flush();
+  ns1.close();
+  if (ns1.fail())
+    return fail("Error: cannot write " + ns1Path);
+  return 0;
+}
+
 } // namespace
 
 int runCorvane(int argc, const char *const *argv) {
   std::ostream &console = std::cout;
+  // A .kismet database is its own track: LOG NS1, or LOG LOG NS1.
+  if ((argc == 3 || argc == 4) && endsWith(argv[1], ".kismet")) {
+    const std::string track = argc == 4 ? argv[2] : "";
+    return runDatabase(argv[1], argc == 4 ? &track : nullptr, argv[argc - 1],
+                       console);
+  }
   if (argc != 4) {
     console << corvaneVersion << '\n'
             << bannerLine() << '\n'
@@ -68,8 +184,7 @@ int runCorvane(int argc, const char *const *argv) {
   // A log named .netxml is Kismet's newcore XML; any other is a CSV log,
   // whose header line tells a 2.x log from the later layouts, whose columns
   // are found by name.
-  const bool netxml = csvPath.size() >= 7 &&
-                      csvPath.compare(csvPath.size() - 7, 7, ".netxml") == 0;
+  const bool netxml = endsWith(csvPath, ".netxml");
   laterLayout layout;
   if (!netxml) {
     std::string header;
@@ -81,14 +196,9 @@ int runCorvane(int argc, const char *const *argv) {
       return fail("Error: " + csvPath + " lacks the CSV column " +
                   layout.missing);
   }
-  // A large buffer: most records are smaller than the default one, and each
-  // record is one write into it.
-  std::vector<char> ns1Buffer(1 << 20);
+  std::vector<char> ns1Buffer;
   std::ofstream ns1;
-  ns1.rdbuf()->pubsetbuf(ns1Buffer.data(),
-                         static_cast<std::streamsize>(ns1Buffer.size()));
-  ns1.open(ns1Path, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!ns1.is_open())
+  if (!openNs1(ns1, ns1Buffer, ns1Path))
     return fail("Error: cannot write " + ns1Path);
 
   console << "Reading GPS file .. "
@@ -157,23 +267,8 @@ int runCorvane(int argc, const char *const *argv) {
         whole = record(layout.later ? laterColumns(line, layout)
                                     : cutColumns(line));
   }
-  if (!whole) {
-    // Keep the complete records and make the header announce exactly
-    // those.
-    console << "Whore." << '\n';
-    console.flush();
-    ns1.seekp(8);
-    std::string count;
-    for (int shift = 0; shift < 32; shift += 8)
-      count.push_back(static_cast<char>(
-          (static_cast<std::uint32_t>(written) >> shift) & 0xFF));
-    ns1.write(count.data(), 4);
-    ns1.close();
-    if (ns1.fail())
-      console << "Error: cannot write " << ns1Path << '\n';
-    console.flush();
-    return 1;
-  }
+  if (!whole)
+    return stopAfter(ns1, written, "Whore.", ns1Path, console);
   if (damageLine != 0) {
     // Every network that closed before the damage is written.
     console << '\n'

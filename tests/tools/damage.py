@@ -5,8 +5,9 @@
               PROGRAM [KIND]
 
 PROGRAM is siftel, corvane or brantle; KIND is the log: csv, xml or network
-for brantle, csv or netxml for corvane (csv unless given); a netxml log goes
-with a .gpsxml track, any other with a .gps track. The survey's files are
+for brantle, csv or netxml for corvane, or kismet for either (csv unless
+given); a netxml log goes with a .gpsxml track, a .kismet database is its
+own track, any other log goes with a .gps track. The survey's files are
 --examples/NAME.csv, .gps and so on (NAME is survey unless --stem says
 otherwise). Each run gets a fresh folder with the inputs, must end within a
 bound, must not die of a signal, must end with the status the rules give and
@@ -292,6 +293,32 @@ def check_brantle(check, kind):
     common_cases(check, [log_name, track_name], args, [0], [1])
 
 
+def check_database(check, program):
+    """A .kismet database cut short anywhere (a copy taken while Kismet
+    wrote it, or a partial download): the run reads what SQLite can read or
+    refuses the file, exit status 0 or 1, and leaves it as it was."""
+    log = read(check.options.examples, "survey.kismet")
+
+    def args(out):
+        if program == "brantle":
+            return ["-kwT", "survey.kismet", out]
+        return ["survey.kismet", out]
+
+    out = "out.txt" if program == "brantle" else "out.ns1"
+    for cut in prefixes(log):
+        check.run("prefix %d" % cut, {"survey.kismet": log[:cut]}, args(out),
+                  [0, 1])
+    for what, files, arguments, statuses in [
+            ("empty file", {"survey.kismet": b""}, args(out), [1]),
+            ("directory", {"survey.kismet": None}, args(out), [1]),
+            ("missing", {}, args(out), [1]),
+            ("output folder missing", {"survey.kismet": log},
+             args("no-such-folder/" + out), [1]),
+            ("output is the log spelled ./", {"survey.kismet": log},
+             args("./survey.kismet"), [1])]:
+        check.run(what, files, arguments, statuses)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
@@ -301,14 +328,16 @@ def main():
     parser.add_argument("--stem", default="survey")
     parser.add_argument("program", choices=["siftel", "corvane", "brantle"])
     parser.add_argument("kind", nargs="?", default="csv",
-                        choices=["csv", "xml", "network", "netxml"])
+                        choices=["csv", "xml", "network", "netxml", "kismet"])
     options = parser.parse_args()
     global COARSE, STEM
     COARSE = max(1, options.coarse)
     STEM = options.stem
     os.makedirs(options.work, exist_ok=True)
     check = Checker(options)
-    if options.program == "siftel":
+    if options.kind == "kismet":
+        check_database(check, options.program)
+    elif options.program == "siftel":
         check_siftel(check)
     elif options.program == "corvane":
         check_corvane(check, options.kind)

@@ -2,16 +2,19 @@
 """Writes the NS1 file that a Kismet CSV log and .gps track must give.
 
 Both the 2.x CSV layouts (columns by their order) and the later ones (a
-header holding FirstTime: columns by name) are read, and a newcore .netxml
-log in place of the CSV (every <wireless-network> that closed before any
-damage), with a .gps or .gpsxml track.
+header holding FirstTime: columns by name) are read, a newcore .netxml log
+in place of the CSV (every <wireless-network> that closed before any
+damage), with a .gps or .gpsxml track, and a .kismet database, which is its
+own track (python3 ns1_expected.py survey.kismet out.ns1).
 
 An encoder written from the NS1 layout alone, for making the expected files of
 the whole-run cases: python3 ns1_expected.py survey.csv survey.gps out.ns1.
 Times are read as local time, as the C library's mktime reads them: set TZ
 as the case's tz file gives it (UTC when it has none).
 """
+import json
 import re
+import sqlite3
 import struct
 import sys
 import time
@@ -200,6 +203,77 @@ def netxml_networks(path):
     return found
 
 
+def kismetdb_networks(path):
+    """(columns, first and last seconds) of every access point of a .kismet
+    database, and its points, as the programs must read them."""
+    db = sqlite3.connect("file:%s?mode=ro" % path, uri=True)
+    version = db.execute("SELECT db_version FROM KISMET").fetchone()[0]
+    scale = 1e-5 if version < 5 else 1.0
+    aps = db.execute(
+        "SELECT devmac, first_time, last_time, strongest_signal, min_lat, "
+        "min_lon, max_lat, max_lon, device FROM devices WHERE phyname = "
+        "'IEEE802.11' AND type = 'Wi-Fi AP' ORDER BY first_time, rowid"
+    ).fetchall()
+    macs = {a[0] for a in aps}
+    columns = [r[1] for r in db.execute("PRAGMA table_info(packets)")]
+    privacy, points = {}, {}
+    if columns:
+        pick = lambda c: c if c in columns else "0"
+        for mac, sec, lat, lon, alt, spd, sig, dlt, frame in db.execute(
+                "SELECT sourcemac, ts_sec, lat, lon, %s, %s, signal, %s, %s "
+                "FROM packets WHERE phyname = 'IEEE802.11'" %
+                (pick("alt"), pick("speed"), pick("dlt"), pick("packet"))):
+            if mac not in macs:
+                continue
+            if mac not in privacy and isinstance(frame, bytes):
+                at = {127: None, 192: None, 105: 0}.get(dlt, -1)
+                if at is None and len(frame) >= 4:
+                    at = frame[2] | frame[3] << 8
+                if at is not None and at >= 0 and len(frame) >= at + 36 \
+                        and frame[at] == 0x80:
+                    privacy[mac] = bool(frame[at + 34] & 0x10)
+            lat, lon = lat * scale, lon * scale
+            if lat == 0 and lon == 0:
+                continue
+            same = points.setdefault(mac, {}).get(sec)
+            if same is None or sig > same[6]:
+                points[mac][sec] = (mac.encode(), sec, lat, lon, float(alt),
+                                    float(spd), sig)
+    track = []
+    for mac, by_second in points.items():
+        for sec in sorted(by_second):
+            p = by_second[sec]
+            track.append((p[0], p[1], p[2], p[3], p[4], p[5], 0, p[6], 0))
+    networks = []
+    for number, (mac, first, last, signal, *box, device) in enumerate(aps, 1):
+        facts = json.loads(device) if device else {}
+        dot11 = facts.get("dot11.device") or {}
+        records = lambda m: list(m.values()) if isinstance(m, dict) else (m or [])
+        named = lambda r: "" if r.get("dot11.advertisedssid.cloaked") else \
+            r.get("dot11.advertisedssid.ssid", "")
+        adv = records(dot11.get("dot11.device.advertised_ssid_map"))
+        ssid = named(adv[0]) if adv else dot11.get("dot11.device.last_beaconed_ssid", "")
+        if not ssid:
+            ssid = next((named(r) for r in records(
+                dot11.get("dot11.device.responded_ssid_map")) if named(r)), "")
+        crypt = facts.get("kismet.device.base.crypt", "")
+        wep = privacy.get(mac, crypt not in ("", "Open", "None"))
+        noise = facts.get("kismet.device.base.signal", {}).get(
+            "kismet.common.signal.max_noise", 0)
+        c = [b""] * 30
+        c[0] = str(number).encode()
+        c[1] = b"ad-hoc" if dot11.get("dot11.device.typeset", 0) & 2 else b"infrastructure"
+        c[2] = (ssid or "<no ssid>").encode()
+        c[3] = mac.encode()
+        c[5] = facts.get("kismet.device.base.channel", "").encode()
+        c[7] = b"Yes" if wep else b"No"
+        c[15] = str(signal - noise if signal and noise else 0).encode()
+        c[16], c[17] = str(signal).encode(), str(noise).encode()
+        c[18], c[19], c[22], c[23] = (repr(v * scale).encode() for v in box)
+        networks.append((c, (first, last)))
+    return networks, track
+
+
 def flags(wep, kind):
     value = 0
     for w, t, f in [(b"No", b"infrastructure", 1), (b"No", b"ad-hoc", 2),
@@ -215,7 +289,7 @@ def octet(bssid, at):
     return int(m.group(1), 16) if m else 0
 
 
-def record(line, points, names=None):
+def record(line, points, names=None, seen=None):
     if isinstance(line, list):
         c = line
     else:
@@ -226,8 +300,10 @@ def record(line, points, names=None):
     out = bytes([len(c[2])]) + c[2]
     out += bytes(octet(c[3], at) for at in (0, 3, 6, 9, 12, 15))
     out += struct.pack("<iiiIIqqdd", atoi(c[16]), atoi(c[17]), atoi(c[15]),
-                       flags(c[7], c[1]), 100, kismet_time(c[13]),
-                       kismet_time(c[14]), (strtod(c[22]) + strtod(c[18])) / 2.0,
+                       flags(c[7], c[1]), 100,
+                       filetime(seen[0]) if seen else kismet_time(c[13]),
+                       filetime(seen[1]) if seen else kismet_time(c[14]),
+                       (strtod(c[22]) + strtod(c[18])) / 2.0,
                        (strtod(c[23]) + strtod(c[19])) / 2.0)
     matches = [p for p in points if c[3] and p[0][:17] == c[3][:17] and len(c[3]) == 17]
     out += struct.pack("<i", len(matches))
@@ -240,7 +316,15 @@ def record(line, points, names=None):
     return out
 
 
-def main(csv_path, gps_path, out_path):
+def main(csv_path, gps_path, out_path=None):
+    if csv_path.endswith(".kismet"):
+        # The database is its own track: LOG [LOG] OUT.
+        networks, points = kismetdb_networks(csv_path)
+        records = [record(c, points, seen=seen) for c, seen in networks]
+        with open(out_path or gps_path, "wb") as out:
+            out.write(b"NetS" + struct.pack("<Ii", 8, len(records)) +
+                      b"".join(records))
+        return
     points = track_points(gps_path)
     if csv_path.endswith(".netxml"):
         records = [record(c, points) for c in netxml_networks(csv_path)]

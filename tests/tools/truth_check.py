@@ -11,7 +11,9 @@ the program's own table and the centre of its box within 1e-5 degrees (the
 files hold C floats). brantle must write no other network: a 5 GHz network
 fails its channel check. corvane writes every network of the log; one that
 is not on channels 1 to 14 is placed like the others but not compared.
-Without TRACK, corvane gets an empty track.
+Without TRACK, corvane gets an empty track. A .kismet database is its own
+track; its GPS may have stood still (--fixed-position LAT LON), and then
+every network must stand there instead of at the centre of its box.
 """
 import argparse
 import json
@@ -77,7 +79,8 @@ def ns1_networks(path):
     return found
 
 
-def compare(program, found, truth, stations, bits_of, others_allowed):
+def compare(program, found, truth, stations, bits_of, others_allowed,
+            fixed=None):
     failures = []
     on_band = [t for t in truth if 1 <= t["channel"] <= 14]
     for t in on_band:
@@ -97,8 +100,8 @@ def compare(program, found, truth, stations, bits_of, others_allowed):
             if got != want:
                 failures.append("%s: %s %s %r, truth %r" %
                                 (program, bssid, what, got, want))
-        centre = ((t["min_lat"] + t["max_lat"]) / 2,
-                  (t["min_lon"] + t["max_lon"]) / 2)
+        centre = fixed or ((t["min_lat"] + t["max_lat"]) / 2,
+                           (t["min_lon"] + t["max_lon"]) / 2)
         if abs(lat - centre[0]) > TOLERANCE or abs(lon - centre[1]) > TOLERANCE:
             failures.append("%s: %s at %f %f, truth %f %f" %
                             (program, bssid, lat, lon, centre[0], centre[1]))
@@ -120,6 +123,7 @@ def main():
     parser.add_argument("--truth", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--tz", default="UTC")
+    parser.add_argument("--fixed-position", nargs=2, type=float)
     parser.add_argument("log")
     parser.add_argument("track", nargs="?")
     options = parser.parse_args()
@@ -132,12 +136,16 @@ def main():
     os.makedirs(options.work)
     log = os.path.basename(options.log)
     shutil.copy(options.log, os.path.join(options.work, log))
+    database = log.endswith(".kismet")
     track = "track.gps"
-    if options.track:
+    if database:
+        track = log
+    elif options.track:
         track = os.path.basename(options.track)
         shutil.copy(options.track, os.path.join(options.work, track))
     else:
         open(os.path.join(options.work, track), "wb").close()
+    fixed = tuple(options.fixed_position) if options.fixed_position else None
     env = dict(os.environ, TZ=options.tz, LC_ALL="C")
     binary = os.path.abspath(options.bin)
 
@@ -145,16 +153,18 @@ def main():
     if options.track:
         args.insert(2, "-g=" + track)
     run(os.path.join(binary, "brantle"), args, options.work, env)
-    run(os.path.join(binary, "corvane"), [log, track, "out.ns1"],
+    run(os.path.join(binary, "corvane"),
+        [log, "out.ns1"] if database else [log, track, "out.ns1"],
         options.work, env)
 
     failures = compare("brantle",
                        wiscan_networks(os.path.join(options.work, "out.txt")),
-                       truth, stations, lambda c: 1 << c, False)
+                       truth, stations, lambda c: 1 << c, False, fixed)
     failures += compare("corvane",
                         ns1_networks(os.path.join(options.work, "out.ns1")),
                         truth, stations,
-                        lambda c: 1 << (c if 1 <= c <= 11 else 6), True)
+                        lambda c: 1 << (c if 1 <= c <= 11 else 6), True,
+                        fixed)
     for f in failures:
         print(f)
     print("%s: %d networks of the truth, %d failures" %

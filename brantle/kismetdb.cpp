@@ -1,0 +1,340 @@
+// Kismet .kismet databases (kismetdb, SQLite, Kismet 2018-08 on).
+//
+//   KISMET   (kismet_version, db_version, db_module)        one row
+//   devices  (first_time, last_time, devkey, phyname, devmac,
+//             strongest_signal, min_lat, min_lon, max_lat, max_lon, avg_lat,
+//             avg_lon, bytes_data, type, device)           one row a device
+//   packets  (ts_sec, ts_usec, phyname, sourcemac, destmac, transmac,
+//             frequency, devkey, lat, lon, alt, speed, heading, packet_len,
+//             signal, datasource, dlt, packet, ...)         one row a frame
+// Times are seconds since 1970 (the packets' capture time), positions
+// degrees (times 100000, as integers, in db_version 4), all 0 without a fix.
+// An access point is a devices row of phyname IEEE802.11 and type
+// "Wi-Fi AP"; its packets are those whose sourcemac is its devmac. The
+// device column holds the device record as JSON. Kismet adds columns from
+// version to version and never changes an old file, so columns are named.
+#include "kismetdb.h"
+#include "scan.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+const char *const dayNames[] = {"Thu", "Fri", "Sat", "Sun",
+                                "Mon", "Tue", "Wed"}; // 1970-01-01: Thursday
+const char *const monthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+/// The civil date of a count of days since 1970-01-01.
+void civilDate(std::int64_t days, std::int64_t &year, int &month, int &day) {
+  days += 719468;
+  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const std::int64_t dayOfEra = days - era * 146097;
+  const std::int64_t yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t dayOfYear =
+      dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t shifted = (5 * dayOfYear + 2) / 153;
+  day = static_cast<int>(dayOfYear - (153 * shifted + 2) / 5 + 1);
+  month = static_cast<int>(shifted < 10 ? shifted + 3 : shifted - 9);
+  year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
+  return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+/// A statement that finalizes itself.
+class statement {
+public:
+  statement(sqlite3 *db, const std::string &sql) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr) != SQLITE_OK)
+      stmt_ = nullptr;
+  }
+  ~statement() { sqlite3_finalize(stmt_); }
+  statement(const statement &) = delete;
+  statement &operator=(const statement &) = delete;
+  sqlite3_stmt *get() const { return stmt_; }
+  explicit operator bool() const { return stmt_ != nullptr; }
+
+private:
+  sqlite3_stmt *stmt_ = nullptr;
+};
+
+std::string columnText(sqlite3_stmt *stmt, int column) {
+  const auto *text = sqlite3_column_text(stmt, column);
+  return text ? std::string(reinterpret_cast<const char *>(text),
+                            static_cast<std::size_t>(
+                                sqlite3_column_bytes(stmt, column)))
+              : std::string();
+}
+
+/// The names of a table's columns; empty when there is no such table.
+std::vector<std::string> columnsOf(sqlite3 *db, const std::string &table) {
+  std::vector<std::string> names;
+  statement info(db, "PRAGMA table_info(" + table + ")");
+  if (info)
+    while (sqlite3_step(info.get()) == SQLITE_ROW)
+      names.push_back(columnText(info.get(), 1));
+  return names;
+}
+
+/// The privacy bit of a beacon's capability field: 1 or 0; -1 where the
+/// frame is no beacon. \p dlt is the capture's link type: 127 radiotap and
+/// 192 PPI (a header whose length stands in bytes 2 and 3), 105 the bare
+/// 802.11 frame.
+int beaconPrivacy(int dlt, const unsigned char *bytes, std::size_t size) {
+  std::size_t frame = 0;
+  if (dlt == 127 || dlt == 192) {
+    if (size < 4)
+      return -1;
+    frame = static_cast<std::size_t>(bytes[2] | bytes[3] << 8);
+  } else if (dlt != 105) {
+    return -1;
+  }
+  // Frame control 0x80 (management, beacon); header 24 bytes, timestamp 8,
+  // interval 2, then the capability field.
+  if (size < frame + 36 || bytes[frame] != 0x80)
+    return -1;
+  return (bytes[frame + 34] & 0x10) != 0 ? 1 : 0;
+}
+
+constexpr const char *apFilter =
+    " FROM devices WHERE phyname = 'IEEE802.11' AND type = 'Wi-Fi AP'";
+
+} // namespace
+
+struct kismetdbReader::impl {
+  sqlite3 *db = nullptr;
+  double positionScale = 1.0; // 1e-5 for db_version 4
+  std::unique_ptr<statement> devices;
+  std::unordered_map<std::string, int> privacy; // devmac: -1 unknown, 0, 1
+  std::int32_t number = 0;
+
+  ~impl() { sqlite3_close(db); }
+
+  std::string message() const { return db ? sqlite3_errmsg(db) : "no memory"; }
+};
+
+kismetdbReader::kismetdbReader(const std::string &path)
+    : impl_(std::make_unique<impl>()) {
+  impl &d = *impl_;
+  if (sqlite3_open_v2(path.c_str(), &d.db, SQLITE_OPEN_READONLY, nullptr) !=
+      SQLITE_OK) {
+    error_ = d.message();
+    return;
+  }
+  {
+    // db_version 4 kept positions as integers, degrees times 100000.
+    statement version(d.db, "SELECT db_version FROM KISMET");
+    if (version && sqlite3_step(version.get()) == SQLITE_ROW &&
+        sqlite3_column_type(version.get(), 0) != SQLITE_NULL &&
+        sqlite3_column_int(version.get(), 0) < 5)
+      d.positionScale = 1e-5;
+  }
+  d.devices = std::make_unique<statement>(
+      d.db, std::string("SELECT devmac, first_time, last_time, "
+                        "strongest_signal, min_lat, min_lon, max_lat, "
+                        "max_lon, device") +
+                apFilter + " ORDER BY first_time, rowid");
+  if (!*d.devices)
+    error_ = d.message();
+}
+
+kismetdbReader::~kismetdbReader() = default;
+
+std::string kismetdbReader::surveyDate() {
+  statement first(impl_->db, std::string("SELECT min(first_time)") + apFilter);
+  if (!first || sqlite3_step(first.get()) != SQLITE_ROW ||
+      sqlite3_column_type(first.get(), 0) == SQLITE_NULL)
+    return "0000-00-00";
+  std::int64_t year = 0;
+  int month = 0, day = 0;
+  civilDate(floorDiv(sqlite3_column_int64(first.get(), 0), 86400), year, month,
+            day);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04lld-%02d-%02d",
+                static_cast<long long>(year), month, day);
+  return text;
+}
+
+bool kismetdbReader::loadPoints(gpsGroups &track) {
+  impl &d = *impl_;
+  track.groups.assign(1, std::vector<kisgps>{kisgps{}}); // placeholder
+  track.reindex();
+
+  std::unordered_map<std::string, std::vector<kisgps>> points;
+  {
+    statement aps(d.db, std::string("SELECT devmac") + apFilter);
+    if (!aps) {
+      error_ = d.message();
+      return false;
+    }
+    int step;
+    while ((step = sqlite3_step(aps.get())) == SQLITE_ROW) {
+      points[columnText(aps.get(), 0)];
+      d.privacy[columnText(aps.get(), 0)] = -1;
+    }
+    if (step != SQLITE_DONE) {
+      error_ = d.message();
+      return false;
+    }
+  }
+
+  // A file without packets (stripped) has no points. Columns that older
+  // versions lack read as 0.
+  const std::vector<std::string> have = columnsOf(d.db, "packets");
+  if (have.empty())
+    return true;
+  auto column = [&](const char *name) {
+    return std::find(have.begin(), have.end(), name) != have.end()
+               ? std::string(name)
+               : std::string("0");
+  };
+  statement packets(d.db, "SELECT sourcemac, ts_sec, lat, lon, " +
+                              column("alt") + ", " + column("speed") +
+                              ", signal, " + column("dlt") + ", " +
+                              column("packet") +
+                              " FROM packets WHERE phyname = 'IEEE802.11'");
+  if (!packets) {
+    error_ = d.message();
+    return false;
+  }
+  sqlite3_stmt *row = packets.get();
+  std::string mac;
+  int step;
+  while ((step = sqlite3_step(row)) == SQLITE_ROW) {
+    const auto *text = sqlite3_column_text(row, 0);
+    if (!text)
+      continue;
+    mac.assign(reinterpret_cast<const char *>(text),
+               static_cast<std::size_t>(sqlite3_column_bytes(row, 0)));
+    auto found = points.find(mac);
+    if (found == points.end())
+      continue;
+    int &privacy = d.privacy[mac];
+    if (privacy < 0) {
+      const auto *frame =
+          static_cast<const unsigned char *>(sqlite3_column_blob(row, 8));
+      if (frame)
+        privacy = beaconPrivacy(
+            sqlite3_column_int(row, 7), frame,
+            static_cast<std::size_t>(sqlite3_column_bytes(row, 8)));
+    }
+    kisgps p;
+    p.lat = sqlite3_column_double(row, 2) * d.positionScale;
+    p.lon = sqlite3_column_double(row, 3) * d.positionScale;
+    if (p.lat == 0.0 && p.lon == 0.0)
+      continue; // no fix
+    const std::int64_t seconds = sqlite3_column_int64(row, 1);
+    p.timeSec = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(seconds, INT32_MIN, INT32_MAX));
+    p.alt = sqlite3_column_double(row, 4);
+    p.spd = sqlite3_column_double(row, 5);
+    p.signal = sqlite3_column_int(row, 6);
+    found->second.push_back(p);
+  }
+  if (step != SQLITE_DONE) {
+    error_ = d.message();
+    return false;
+  }
+
+  // Beacons come ten a second: one point a second, the strongest (the
+  // first of equals).
+  for (auto &[key, list] : points) {
+    std::stable_sort(
+        list.begin(), list.end(),
+        [](const kisgps &a, const kisgps &b) { return a.timeSec < b.timeSec; });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      if (kept > 0 && list[kept - 1].timeSec == list[i].timeSec) {
+        if (list[i].signal > list[kept - 1].signal)
+          list[kept - 1] = list[i];
+      } else {
+        list[kept++] = list[i];
+      }
+    }
+    list.resize(kept);
+    for (kisgps &p : list) {
+      p.bssid = key;
+      track.addPoint(std::move(p));
+    }
+    std::vector<kisgps>().swap(list);
+  }
+  return true;
+}
+
+bool kismetdbReader::next(kismet &rec) {
+  impl &d = *impl_;
+  if (!ok())
+    return false;
+  sqlite3_stmt *row = d.devices->get();
+  const int step = sqlite3_step(row);
+  if (step != SQLITE_ROW) {
+    if (step != SQLITE_DONE)
+      error_ = d.message();
+    return false;
+  }
+  rec = kismet();
+  rec.valid = true;
+  rec.number = ++d.number;
+  rec.bssid = columnText(row, 0);
+  if (rec.bssid.size() != 17)
+    rec.valid = false;
+  setKismetTime(sqlite3_column_int64(row, 1), rec.firstDay, rec.firstMonth,
+                rec.firstDate, rec.firstHour, rec.firstMin, rec.firstSec,
+                rec.firstYear);
+  setKismetTime(sqlite3_column_int64(row, 2), rec.lastDay, rec.lastMonth,
+                rec.lastDate, rec.lastHour, rec.lastMin, rec.lastSec,
+                rec.lastYear);
+  rec.minLat = sqlite3_column_double(row, 4) * d.positionScale;
+  rec.minLon = sqlite3_column_double(row, 5) * d.positionScale;
+  rec.maxLat = sqlite3_column_double(row, 6) * d.positionScale;
+  rec.maxLon = sqlite3_column_double(row, 7) * d.positionScale;
+
+  const auto *json = static_cast<const char *>(sqlite3_column_blob(row, 8));
+  const kismetdbFacts facts = kismetdbDeviceFacts(std::string_view(
+      json ? json : "",
+      json ? static_cast<std::size_t>(sqlite3_column_bytes(row, 8)) : 0));
+  rec.type = facts.adhoc ? "ad-hoc" : "infrastructure";
+  rec.ssid = facts.ssid.empty() ? "<no ssid>" : facts.ssid;
+  rec.info = "None";
+  rec.channel = facts.channel;
+  if (rec.channel < 1 || rec.channel > 14)
+    rec.valid = false;
+  // Kismet 2025 no longer calls a WEP access point anything but Open: the
+  // privacy bit of its beacons decides where the file still holds one.
+  const auto privacy = d.privacy.find(rec.bssid);
+  const bool encrypted = privacy != d.privacy.end() && privacy->second >= 0
+                             ? privacy->second == 1
+                             : facts.encrypted;
+  rec.wep = encrypted ? "Yes" : "No";
+  rec.bestSignal = sqlite3_column_int(row, 3);
+  rec.bestNoise = facts.noise;
+  rec.bestQuality = rec.bestSignal != 0 && rec.bestNoise != 0
+                        ? rec.bestSignal - rec.bestNoise
+                        : 0;
+  return true;
+}
+
+void setKismetTime(std::int64_t seconds, std::string &day, std::string &month,
+                   std::int32_t &date, std::int32_t &hour, std::int32_t &min,
+                   std::int32_t &sec, std::int32_t &year) {
+  const std::int64_t days = floorDiv(seconds, 86400);
+  const std::int64_t inDay = seconds - days * 86400;
+  std::int64_t y = 0;
+  int m = 0, d = 0;
+  civilDate(days, y, m, d);
+  day = dayNames[((days % 7) + 7) % 7];
+  month = monthNames[m - 1];
+  date = d;
+  hour = static_cast<std::int32_t>(inDay / 3600);
+  min = static_cast<std::int32_t>(inDay / 60 % 60);
+  sec = static_cast<std::int32_t>(inDay % 60);
+  year = static_cast<std::int32_t>(
+      std::clamp<std::int64_t>(y, INT32_MIN, INT32_MAX));
+}

@@ -1,0 +1,103 @@
+// .kismet databases made here with SQLite: the access points as columns,
+// their packets as points, and the files that are no Kismet database.
+#include "corvane.h"
+#include "kismetdb_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fx = kismetdbFixture;
+
+std::string scratch(const std::string &name) {
+  return ::testing::TempDir() + "corvane-" + name;
+}
+
+const long long june15 = 1718460000; // 2024-06-15 14:00:00 UTC
+
+TEST(kismetdbLog, PointsOneASecondAndColumnsOfEachVersion) {
+  for (int version : {4, 9}) {
+    const std::string db = scratch("moving.kismet");
+    const std::string a = "00:0A:E9:00:00:01";
+    ASSERT_TRUE(fx::make(
+        db, version,
+        {{a,
+          june15,
+          june15 + 10,
+          -50,
+          {40.0, -105.3, 40.2, -105.1},
+          fx::deviceJson("", true, "Open", "6", 1, -95, version == 4,
+                         "revealed")},
+         {"00:0A:E9:00:00:09", june15, june15, -1, {}, "{}", "Wi-Fi Client"}},
+        {{a, june15 + 1, 40.2, -105.1, -50, ""},
+         {a, june15, 40.0, -105.3, -60, fx::beaconHex(a, true)},
+         {a, june15, 40.05, -105.25, -55, ""},
+         {a, june15 + 2, 0.0, 0.0, -40, ""},
+         {"00:0A:E9:00:00:09", june15, 40.0, -105.0, -30, ""}}));
+    kismetdbLog log(db);
+    ASSERT_EQ(log.error(), "");
+    std::vector<gpsPoint> points;
+    std::ostringstream console;
+    ASSERT_TRUE(log.loadPoints(points, console));
+    ASSERT_EQ(points.size(), 2u) << version;
+    EXPECT_STREQ(points[0].bssid, a.c_str());
+    EXPECT_EQ(points[0].timeSec, june15);
+    EXPECT_EQ(points[0].signal, -55); // the strongest of its second
+    EXPECT_NEAR(points[0].lat, 40.05, 1e-9);
+    EXPECT_EQ(points[1].timeSec, june15 + 1);
+    EXPECT_EQ(log.count(), 1);
+
+    int seen = 0;
+    ASSERT_TRUE(log.forEach([&](const kismetdbNetwork &n) {
+      ++seen;
+      const auto col = n.columns();
+      EXPECT_EQ(col[0], "1");
+      EXPECT_EQ(col[1], "infrastructure");
+      EXPECT_EQ(col[2], "revealed");
+      EXPECT_EQ(col[3], a);
+      EXPECT_EQ(col[5], "6");
+      EXPECT_EQ(col[7], "Yes"); // the beacon's privacy bit over "Open"
+      EXPECT_EQ(col[15], "45");
+      EXPECT_EQ(col[16], "-50");
+      EXPECT_EQ(col[17], "-95");
+      EXPECT_NEAR(strtodRule(col[18]), 40.0, 1e-9);
+      EXPECT_NEAR(strtodRule(col[23]), -105.1, 1e-9);
+      EXPECT_EQ(n.seen[0], june15);
+      EXPECT_EQ(n.seen[1], june15 + 10);
+      return true;
+    }));
+    EXPECT_EQ(seen, 1);
+  }
+}
+
+TEST(kismetdbLog, RefusesWhatIsNoKismetDatabaseAndWritesNothing) {
+  const std::string noDatabase = scratch("text.kismet");
+  std::ofstream(noDatabase) << "<?xml version=\"1.0\"?>\n";
+  const std::string noColumn = scratch("column.kismet");
+  ASSERT_TRUE(fx::make(noColumn, 9, {}, {}, true, "device"));
+  const std::string noDevices = scratch("tables.kismet");
+  { std::ofstream(noDevices).flush(); }
+  const struct {
+    std::string path, message;
+  } cases[] = {{noDatabase, "file is not a database"},
+               {noColumn, "no such column: device"},
+               {noDevices, "no such table: devices"}};
+  for (const auto &c : cases) {
+    EXPECT_EQ(kismetdbLog(c.path).error(), c.message);
+    const std::string out = scratch("refused.ns1");
+    std::filesystem::remove(out);
+    const char *argv[] = {"corvane", c.path.c_str(), out.c_str()};
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(runCorvane(3, argv), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Error: " + c.path +
+                  " is not a readable Kismet database: " + c.message + "\n");
+    EXPECT_FALSE(std::filesystem::exists(out)) << c.path;
+  }
+}
+
+} // namespace
