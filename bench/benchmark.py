@@ -3,6 +3,7 @@
 
     benchmark.py [--bin DIR] [--networks N] [--points P] [--runs R]
                  [--work DIR] [--only PROGRAM] [--markdown]
+                 [--reference DIR] [--wide]
     benchmark.py --check [--bin DIR] [--work DIR]
 
 For every program and mode the survey of the given size (and one twice as
@@ -11,6 +12,14 @@ same input files into one file, timed the same way, so that the ratio holds
 on any machine. Peak memory is the operating system's maximum resident set
 of the run. The console share is how much slower a run is with its standard
 output on a terminal than with it on /dev/null.
+
+--reference DIR runs the programs of another build (the build before a
+change) on the same surveys and compares every output file byte for byte;
+the column "same" says whether all of a run's outputs were identical at
+both sizes. --wide adds a survey whose log is ten times its track
+(10 x NETWORKS networks, POINTS / 10 points) and measures the peak memory of
+every run on it: a log is streamed, so the peak stays near that of the
+track.
 
 --check converts a small survey the same way and compares every output file
 byte for byte with what the survey must give, computed here from the
@@ -40,21 +49,33 @@ def configurations():
              ["survey-wiscan.txt"], ["all.txt", "nogps.txt"]),
             ("corvane", "csv+gps", ["survey.csv", "survey.gps", "out.ns1"],
              ["survey.csv", "survey.gps"], ["out.ns1"])]
-    for kind in ("csv", "xml", "network"):
+    runs += [("corvane", "netxml+gpsxml",
+              ["survey.netxml", "survey.gpsxml", "out.ns1"],
+              ["survey.netxml", "survey.gpsxml"], ["out.ns1"]),
+             ("corvane", "kismet", ["survey.kismet", "out.ns1"],
+              ["survey.kismet"], ["out.ns1"])]
+    for kind, track in (("csv", "gps"), ("xml", "gps"), ("network", "gps"),
+                        ("netxml", "gpsxml"), ("kismet", None)):
         for mode in ("X", "T", "S"):
             log = "survey." + kind
-            runs.append(("brantle", "-kw%s %s+gps" % (mode, kind),
-                         ["-kw" + mode, log, "-g=survey.gps", "out.txt"],
-                         [log, "survey.gps"], ["out.txt"]))
+            if track:
+                runs.append(("brantle", "-kw%s %s+%s" % (mode, kind, track),
+                             ["-kw" + mode, log, "-g=survey." + track,
+                              "out.txt"],
+                             [log, "survey." + track], ["out.txt"]))
+            else:
+                runs.append(("brantle", "-kw%s %s" % (mode, kind),
+                             ["-kw" + mode, log, "out.txt"], [log],
+                             ["out.txt"]))
     return runs
 
 
 def survey(work, networks, points):
     """The folder of a generated survey, made once per size."""
     folder = os.path.join(work, "survey-%d-%d" % (networks, points))
-    if not os.path.exists(os.path.join(folder, "done")):
+    if not os.path.exists(os.path.join(folder, "done-2")):
         gen_survey.main(folder, networks, points)
-        open(os.path.join(folder, "done"), "w").close()
+        open(os.path.join(folder, "done-2"), "w").close()
     return folder
 
 
@@ -110,25 +131,36 @@ def size_of(folder, names):
     return sum(os.path.getsize(os.path.join(folder, n)) for n in names)
 
 
-def measure(bin_dir, folder, config, runs, console="console.out"):
+def measure(bin_dir, folder, config, runs, console="console.out",
+            reference=None):
     program, _, args, inputs, outputs = config
     command = [os.path.join(bin_dir, program)] + args
     seconds, peak = timed(command, folder, runs, console)
+    same = None
+    if reference:
+        mine = [open(os.path.join(folder, o), "rb").read() for o in outputs]
+        timed([os.path.join(reference, program)] + args, folder, 1, "null")
+        theirs = [open(os.path.join(folder, o), "rb").read() for o in outputs]
+        same = mine == theirs
     floor, _ = timed(["sh", "-c", "cat %s > floor.out" % " ".join(inputs)],
                      folder, runs, "null")
-    return {"seconds": seconds, "peak": peak, "floor": floor,
+    return {"seconds": seconds, "peak": peak, "floor": floor, "same": same,
             "input": size_of(folder, inputs), "output": size_of(folder, outputs)}
 
 
 def benchmark(options):
     small = survey(options.work, options.networks, options.points)
     large = survey(options.work, 2 * options.networks, 2 * options.points)
+    wide = (survey(options.work, 10 * options.networks, options.points // 10)
+            if options.wide else None)
     rows = []
     for config in configurations():
         if options.only and config[0] != options.only:
             continue
-        n = measure(options.bin, small, config, options.runs)
-        twice = measure(options.bin, large, config, options.runs)
+        n = measure(options.bin, small, config, options.runs,
+                    reference=options.reference)
+        twice = measure(options.bin, large, config, options.runs,
+                        reference=options.reference)
         command = [os.path.join(options.bin, config[0])] + config[2]
         on_tty, _ = timed(command, small, options.runs, "tty")
         on_null, _ = timed(command, small, options.runs, "null")
@@ -142,12 +174,25 @@ def benchmark(options):
                      "%.1f" % (twice["peak"] / 1024),
                      "%.2f" % (n["peak"] * 1024 / n["input"]),
                      "%.0f %%" % max(0.0, 100 * (on_tty - on_null) / on_tty)])
+        if options.reference:
+            rows[-1].append("yes" if n["same"] and twice["same"] else "NO")
+        if options.wide:
+            wide_run = measure(options.bin, wide, config, 1)
+            rows[-1] += ["%.1f" % (wide_run["input"] / 1e6),
+                         "%.1f" % (wide_run["peak"] / 1024)]
         print("  measured %s %s" % (config[0], config[1]), file=sys.stderr)
     header = ["program", "mode", "input MB", "output MB", "median s", "MB/s",
               "x floor", "2n/n", "peak MB", "peak 2n MB", "peak/input",
               "console"]
+    if options.reference:
+        header.append("same")
+    if options.wide:
+        header += ["wide input MB", "wide peak MB"]
     print("%d networks, %d track points; %d runs each, median" %
           (options.networks, options.points, options.runs))
+    if options.wide:
+        print("wide: %d networks, %d track points, one run" %
+              (10 * options.networks, options.points // 10))
     if options.markdown:
         print("| " + " | ".join(header) + " |")
         print("|" + "---|" * len(header))
@@ -294,8 +339,12 @@ def main():
     parser.add_argument("--only", choices=["brantle", "corvane", "siftel"])
     parser.add_argument("--markdown", action="store_true")
     parser.add_argument("--check", action="store_true")
+    parser.add_argument("--reference")
+    parser.add_argument("--wide", action="store_true")
     options = parser.parse_args()
     options.bin = os.path.abspath(options.bin)
+    if options.reference:
+        options.reference = os.path.abspath(options.reference)
     os.makedirs(options.work, exist_ok=True)
     if options.check:
         return check(options)

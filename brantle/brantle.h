@@ -114,6 +114,27 @@ wiscan translateKW(kismet record);
 kismet translateWK(wiscan record);
 
 void writeWHeaders(std::ostream &out, char mode, std::string logDate);
+
+/// The records of one network at its several positions, byte for byte as
+/// translateKW and the writers make them: the columns that depend on the
+/// network alone are formatted once, the position and the signal triple for
+/// each record.
+class wiscanLines {
+public:
+  /// Formats the fixed columns of \p network for the variant \p mode.
+  void start(const kismet &network, char mode);
+
+  /// Writes the network at \p lat, \p lon with \p signal and \p noise;
+  /// false, writing nothing, where the record fails its check (a latitude
+  /// or longitude of 0).
+  bool write(std::ostream &out, double lat, double lon, std::int32_t signal,
+             std::int32_t noise);
+
+private:
+  std::string middle_; // "\t( SSID )\t...\t" up to the signal triple
+  std::string tail_;   // the extensions and the line end
+  std::string line_;
+};
 void writeWXRecord(std::ostream &out, wiscan record);
 void writeWTRecord(std::ostream &out, wiscan record);
 void writeWSRecord(std::ostream &out, wiscan record);

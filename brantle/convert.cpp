@@ -55,30 +55,6 @@ bool sameFile(const std::string &a, const std::string &b) {
          fs::absolute(b, ec).lexically_normal();
 }
 
-void writeRecord(std::ostream &out, char mode, wiscan record) {
-  switch (mode) {
-  case 'X':
-    writeWXRecord(out, std::move(record));
-    break;
-  case 'T':
-    writeWTRecord(out, std::move(record));
-    break;
-  default:
-    writeWSRecord(out, std::move(record));
-    break;
-  }
-}
-
-/// Translates the network at its current position and writes it when the
-/// wi-scan record is sound. True when it was written.
-bool placeAndWrite(std::ostream &out, char mode, const kismet &network) {
-  wiscan record = translateKW(network);
-  if (!record.valid || !record.sanityCheck())
-    return false;
-  writeRecord(out, mode, std::move(record));
-  return true;
-}
-
 } // namespace
 
 void convertKW(char mode, runState &state) {
@@ -125,13 +101,11 @@ void convertKW(char mode, runState &state) {
   }
 
   // A .netxml log is streamed through its parser and a .kismet database
-  // read through SQLite; the older logs are held in memory and scanned a
-  // character at a time.
+  // read through SQLite; the older logs are scanned a character at a time
+  // through a window over the file.
   const bool netxml = state.logType == 'M';
   const bool streamed = netxml || database;
-  const std::string log =
-      streamed ? std::string() : readWholeFile(state.inFile);
-  memoryBuffer logBuffer(log);
+  fileBuffer logBuffer(streamed ? std::string() : state.inFile);
   std::istream in(&logBuffer);
 
   bool hasSignalColumns = streamed;
@@ -157,6 +131,7 @@ void convertKW(char mode, runState &state) {
   writeWHeaders(out, mode, logDate);
   const bool extraRecords = mode == 'X' || mode == 'T';
   progress shown;
+  wiscanLines lines;
   auto convert = [&](kismet &network) {
     if (!network.valid || !network.sanityCheck()) {
       if (extraRecords)
@@ -164,9 +139,12 @@ void convertKW(char mode, runState &state) {
       return;
     }
 
-    network.lat = (network.minLat + network.maxLat) / 2.0;
-    network.lon = (network.minLon + network.maxLon) / 2.0;
-    if (placeAndWrite(out, mode, network)) {
+    // The centre record, then the corners or the track points: the same
+    // network at other positions (and, at a track point, with its signal).
+    lines.start(network, mode);
+    const double lat = (network.minLat + network.maxLat) / 2.0;
+    const double lon = (network.minLon + network.maxLon) / 2.0;
+    if (lines.write(out, lat, lon, network.bestSignal, network.bestNoise)) {
       ++convertedCount;
       shown.show('o');
     } else {
@@ -180,20 +158,18 @@ void convertKW(char mode, runState &state) {
                                     {network.minLat, network.maxLon},
                                     {network.maxLat, network.minLon},
                                     {network.maxLat, network.maxLon}};
-      for (const auto &corner : corners) {
-        network.lat = corner[0];
-        network.lon = corner[1];
-        shown.show(placeAndWrite(out, mode, network) ? '.' : 'x');
-      }
+      for (const auto &corner : corners)
+        shown.show(lines.write(out, corner[0], corner[1], network.bestSignal,
+                               network.bestNoise)
+                       ? '.'
+                       : 'x');
     } else {
       for (std::size_t g : state.track.find(network.bssid))
-        for (const kisgps &point : state.track.groups[g]) {
-          network.lat = point.lat;
-          network.lon = point.lon;
-          network.bestSignal = point.signal;
-          network.bestNoise = point.noise;
-          shown.show(placeAndWrite(out, mode, network) ? '.' : 'x');
-        }
+        for (const kisgps &point : state.track.groups[g])
+          shown.show(
+              lines.write(out, point.lat, point.lon, point.signal, point.noise)
+                  ? '.'
+                  : 'x');
     }
   };
 

@@ -213,6 +213,53 @@ void writeWHeaders(std::ostream &out, char mode, std::string logDate) {
   out << format << end << columns << end << "# $DateGMT: " << logDate << end;
 }
 
+void wiscanLines::start(const kismet &network, char mode) {
+  const wiscan r = translateKW(network);
+  middle_ = "\t( ";
+  middle_ += r.ssid;
+  middle_ += " )\t";
+  middle_ += r.type;
+  middle_ += "\t ( ";
+  middle_ += r.bssid;
+  middle_ += " )\t";
+  middle_ += r.timeText;
+  middle_ += " (GMT)\t";
+  tail_.clear();
+  if (mode != 'X')
+    appendExtensions(tail_, r);
+  tail_ += mode == 'T' ? "\r\n" : "\n";
+}
+
+bool wiscanLines::write(std::ostream &out, double lat, double lon,
+                        std::int32_t signal, std::int32_t noise) {
+  // As translateKW places and checks a record.
+  const double latitude = lat < 0.0 ? lat * -1.0 : lat;
+  const double longitude = lon < 0.0 ? lon * -1.0 : lon;
+  if (latitude == 0.0 || longitude == 0.0)
+    return false;
+  line_.clear();
+  line_ += lat < 0.0 ? 'S' : 'N';
+  line_ += ' ';
+  line_ += coordinateText(latitude);
+  line_ += '\t';
+  line_ += lon < 0.0 ? 'W' : 'E';
+  line_ += ' ';
+  line_ += coordinateText(longitude);
+  line_ += middle_;
+  line_ += "[ ";
+  appendNumber(line_,
+               static_cast<std::int32_t>(static_cast<std::uint32_t>(signal) -
+                                         static_cast<std::uint32_t>(noise)));
+  line_ += ' ';
+  appendNumber(line_, signal);
+  line_ += ' ';
+  appendNumber(line_, noise);
+  line_ += " ]";
+  line_ += tail_;
+  writeLine(out, line_);
+  return true;
+}
+
 void writeWXRecord(std::ostream &out, wiscan record) {
   std::string &line = lineBuffer();
   appendCommonColumns(line, record);
