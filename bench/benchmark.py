@@ -246,12 +246,19 @@ def expected_wiscan(mode, kind, networks, track):
     if mode != "X":
         columns += "\t# ( Name )\tFlags\tChannelbits\tBcnIntvl"
     text.append(columns + end)
+    if kind == "kismet":  # access points only, in the order of first time
+        networks = [n for n in networks if n["type"] != "probe"]
+    first = gen_survey.START + (networks[0]["number"] if kind == "kismet" else 0)
     text.append("# $DateGMT: %s%s" % (time.strftime(
-        "%Y-%m-%d", time.gmtime(gen_survey.START)), end))
+        "%Y-%m-%d", time.gmtime(first)), end))
     for network in networks:
         points = track.get(network["bssid"], [])
+        if kind == "kismet":  # packets carry no noise
+            points = [(a, o, sig, 0) for (a, o, sig, _) in points]
         if kind == "csv":
             signal, noise = 70, 45  # the log's own best signal and noise
+        elif kind in ("netxml", "kismet"):
+            signal, noise = -50, -95  # snr-info, and the device record
         elif points:
             signal, noise = points[0][2], points[0][3]
         else:
@@ -266,17 +273,19 @@ def expected_wiscan(mode, kind, networks, track):
     return "".join(text).encode()
 
 
-def read_track(folder):
+def read_track(folder, name="survey.gps"):
     """The generated track's points by BSSID, in file order."""
     track = {}
-    with open(os.path.join(folder, "survey.gps")) as gps:
+    with open(os.path.join(folder, name)) as gps:
         for line in gps:
             if "<gps-point" not in line:
                 continue
-            values = dict(re.findall(r'([a-z-]+)="([^"]*)"', line))
+            values = dict(re.findall(r'([a-z_-]+)="([^"]*)"', line))
+            signal = values.get("signal", values.get("signal_dbm", "0"))
+            noise = values.get("noise", values.get("noise_dbm", "0"))
             track.setdefault(values["bssid"], []).append(
-                (float(values["lat"]), float(values["lon"]),
-                 int(values["signal"]), int(values["noise"])))
+                (float(values["lat"]), float(values["lon"]), int(signal),
+                 int(noise)))
     return track
 
 
@@ -294,6 +303,7 @@ def check(options):
     folder = survey(options.work, 300, 3000)
     networks = gen_survey.networks_as_read(300)
     track = read_track(folder)
+    newcore_track = read_track(folder, "survey.gpsxml")
     failures = 0
     for config in configurations():
         program, mode, args, _, outputs = config
@@ -306,15 +316,15 @@ def check(options):
         if program == "siftel":
             expected = expected_split(folder)
         elif program == "corvane":
-            ns1_expected.main(os.path.join(folder, "survey.csv"),
-                              os.path.join(folder, "survey.gps"),
+            ns1_expected.main(*[os.path.join(folder, a) for a in args[:-1]],
                               os.path.join(folder, "expected.ns1"))
             expected = {"out.ns1": open(os.path.join(folder, "expected.ns1"),
                                         "rb").read()}
         else:
             kind = args[1].split(".")[1]
-            expected = {"out.txt": expected_wiscan(args[0][-1], kind,
-                                                   networks, track)}
+            expected = {"out.txt": expected_wiscan(
+                args[0][-1], kind, networks,
+                track if kind in ("csv", "xml", "network") else newcore_track)}
         problems = ["exit status %d" % status] if status else []
         for name, content in expected.items():
             written = open(os.path.join(folder, name), "rb").read()

@@ -117,7 +117,7 @@ std::size_t gpsGroups::freeSlot(std::uint64_t hash) const {
   return i;
 }
 
-const gpsGroups::slot &gpsGroups::keySlot(const std::string &key,
+const gpsGroups::slot &gpsGroups::keySlot(std::string_view key,
                                           std::size_t newGroup, bool &isNew) {
   const std::uint64_t hash = hashOf(key);
   const slot *found = lookup(key, hash);
@@ -138,39 +138,45 @@ const gpsGroups::slot &gpsGroups::keySlot(const std::string &key,
   s.length = key.size();
   if (key.size() <= inlineLength)
     std::memcpy(s.text, key.data(), key.size());
-  keys_.push_back({key, {}});
+  keys_.push_back({std::string(key), {}});
   return s;
 }
 
-const std::vector<std::size_t> &
-gpsGroups::find(const std::string &bssid) const {
+const std::vector<std::size_t> &gpsGroups::find(std::string_view bssid) const {
   static const std::vector<std::size_t> none;
   const slot *found = lookup(bssid, hashOf(bssid));
   return found ? keys_[found->key].groups : none;
 }
 
-void gpsGroups::addPoint(kisgps point) {
-  bool isNew = false;
-  const slot &key = keySlot(point.bssid, groups.size(), isNew);
-  if (!isNew) {
-    groups[key.first].push_back(std::move(point));
-    return;
-  }
-  keys_[key.key].groups.push_back(groups.size());
-  groups.emplace_back();
-  groups.back().push_back(std::move(point));
+const std::string &gpsGroups::key(std::size_t g) const {
+  return keys_[groupKeys_[g]].key;
 }
 
-void gpsGroups::reindex() {
+void gpsGroups::clear() {
+  groups.clear();
   table_.clear();
   keys_.clear();
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    if (groups[g].empty())
-      continue; // an empty group has no key
-    bool isNew = false;
-    const slot &key = keySlot(groups[g].front().bssid, g, isNew);
-    keys_[key.key].groups.push_back(g);
-  }
+  groupKeys_.clear();
+  openGroup("");
+  groups[0].emplace_back();
+}
+
+std::size_t gpsGroups::openGroup(std::string_view bssid) {
+  bool isNew = false;
+  const slot &key = keySlot(bssid, groups.size(), isNew);
+  keys_[key.key].groups.push_back(groups.size());
+  groupKeys_.push_back(key.key);
+  groups.emplace_back();
+  return groups.size() - 1;
+}
+
+std::size_t gpsGroups::groupOf(std::string_view bssid) {
+  const slot *found = lookup(bssid, hashOf(bssid));
+  return found ? found->first : openGroup(bssid);
+}
+
+void gpsGroups::addPoint(std::string_view bssid, const kisgps &point) {
+  groups[groupOf(bssid)].push_back(point);
 }
 
 bool kismet::sanityCheck() const {

@@ -41,10 +41,10 @@ public:
   static std::int32_t getHexStr(std::string s);
 };
 
-/// One point of a Kismet .gps track.
+/// One point of a Kismet .gps track. Its BSSID is the key of the group that
+/// holds it: a group keeps it once for all its points.
 class kisgps {
 public:
-  std::string bssid;
   std::int32_t timeSec = 0;
   std::int32_t timeUsec = 0;
   double lat = 0.0;
@@ -59,21 +59,30 @@ public:
 
 /// The GPS track groups: one group of points per BSSID, in the order in
 /// which the BSSIDs first appear in the track; each group in file order.
-/// A loaded track starts with a placeholder group of one default point.
-/// Lookups go through an index by the BSSID of each group's first point.
+/// A loaded track starts with a placeholder group of one default point,
+/// whose key is the empty BSSID. Lookups go through an index by key.
 class gpsGroups {
 public:
   std::vector<std::vector<kisgps>> groups;
 
-  /// The groups whose first point carries exactly \p bssid, in order.
-  const std::vector<std::size_t> &find(const std::string &bssid) const;
+  /// The groups whose key is exactly \p bssid, in order.
+  const std::vector<std::size_t> &find(std::string_view bssid) const;
 
-  /// Adds a point to the first group whose key is its BSSID, or opens a new
+  /// The key (BSSID) of group \p g.
+  const std::string &key(std::size_t g) const;
+
+  /// Starts over with the placeholder group alone.
+  void clear();
+
+  /// Opens a new, empty group with the key \p bssid and returns it.
+  std::size_t openGroup(std::string_view bssid);
+
+  /// Adds a point to the first group whose key is \p bssid, or opens a new
   /// group for it.
-  void addPoint(kisgps point);
+  void addPoint(std::string_view bssid, const kisgps &point);
 
-  /// Rebuilds the index after \p groups was changed directly.
-  void reindex();
+  /// The first group whose key is \p bssid, opened when there is none.
+  std::size_t groupOf(std::string_view bssid);
 
 private:
   // The index: an open-addressing table of the keys, each slot holding the
@@ -98,11 +107,11 @@ private:
   std::size_t freeSlot(std::uint64_t hash) const;
   /// The slot of \p key, added with \p newGroup as its first group when
   /// the key is new (\p isNew).
-  const slot &keySlot(const std::string &key, std::size_t newGroup,
-                      bool &isNew);
+  const slot &keySlot(std::string_view key, std::size_t newGroup, bool &isNew);
 
   std::vector<slot> table_; // a power of two in size, at most half full
   std::vector<keyGroups> keys_;
+  std::vector<std::uint32_t> groupKeys_; // each group's entry in keys_
 };
 
 /// One network of a Kismet log, whichever log kind it came from.

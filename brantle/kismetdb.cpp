@@ -164,8 +164,7 @@ std::string kismetdbReader::surveyDate() {
 
 bool kismetdbReader::loadPoints(gpsGroups &track) {
   impl &d = *impl_;
-  track.groups.assign(1, std::vector<kisgps>{kisgps{}}); // placeholder
-  track.reindex();
+  track.clear(); // the placeholder group
 
   std::unordered_map<std::string, std::vector<kisgps>> points;
   {
@@ -259,10 +258,8 @@ bool kismetdbReader::loadPoints(gpsGroups &track) {
       }
     }
     list.resize(kept);
-    for (kisgps &p : list) {
-      p.bssid = key;
-      track.addPoint(std::move(p));
-    }
+    if (!list.empty())
+      track.groups[track.openGroup(key)].assign(list.begin(), list.end());
     std::vector<kisgps>().swap(list);
   }
   return true;

@@ -99,10 +99,30 @@ double strtodValue(std::string_view text) {
   return negative ? -value : value;
 }
 
-/// A point from the text after "<gps-point" up to the end of its line: every
-/// NAME="VALUE" attribute is looked at once, and the first of each name
-/// counts. A missing value is an empty text.
-kisgps pointOf(std::string_view rest) {
+/// The BSSID of a point: the first bssid attribute, without leading blanks.
+std::string_view keyOf(std::string_view value) {
+  while (!value.empty() && value.front() == ' ')
+    value.remove_prefix(1);
+  return value;
+}
+
+/// The BSSID of the point in the text after "<gps-point".
+std::string_view bssidOf(std::string_view rest) {
+  std::string_view found;
+  bool seen = false;
+  forEachAttribute(rest, [&](std::string_view name, std::string_view value) {
+    if (!seen && name == "bssid") {
+      seen = true;
+      found = value;
+    }
+  });
+  return keyOf(found);
+}
+
+/// A point from the text after "<gps-point" up to the end of its line, and
+/// its BSSID: every NAME="VALUE" attribute is looked at once, and the first
+/// of each name counts. A missing value is an empty text.
+kisgps pointOf(std::string_view rest, std::string_view &key) {
   enum field {
     bssid,
     timeSec,
@@ -138,10 +158,7 @@ kisgps pointOf(std::string_view rest) {
   });
 
   kisgps p;
-  std::string_view id = values[bssid];
-  while (!id.empty() && id.front() == ' ')
-    id.remove_prefix(1);
-  p.bssid = std::string(id);
+  key = keyOf(values[bssid]);
   p.timeSec = atoiValue(values[timeSec]);
   p.timeUsec = atoiValue(values[timeUsec]);
   p.lat = strtodValue(values[lat]);
@@ -195,29 +212,11 @@ template <typename Visit> void forEachLine(std::istream &in, Visit visit) {
 
 } // namespace
 
-void loadGpsStream(std::istream &in, gpsGroups &track) {
-  track.groups.clear();
-  track.groups.push_back({kisgps{}}); // the placeholder group
-  track.reindex();
+namespace {
 
-  // First pass: lines, and whether the last one ends with '>'. A point is
-  // taken while the file's last line is closed, or while fewer points than
-  // lines were taken.
-  const auto start = in.tellg();
-  std::size_t lineCount = 0;
-  bool lastLineClosed = false;
-  forEachLine(in, [&](std::string_view line) {
-    ++lineCount;
-    if (line.back() == '\n')
-      line.remove_suffix(1);
-    lastLineClosed = !line.empty() && line.back() == '>';
-  });
-  in.clear();
-  in.seekg(start);
-
-  // Second pass: the first "<gps-point" word of a line starts a point that
-  // runs to the end of that line.
-  std::size_t pointsRead = 0;
+/// Calls \p visit(rest) for the text after the "<gps-point" word that
+/// starts a line, where the first word of the line is that word.
+template <typename Visit> void forEachPointLine(std::istream &in, Visit visit) {
   forEachLine(in, [&](std::string_view line) {
     std::size_t i = 0;
     while (i < line.size()) {
@@ -228,12 +227,38 @@ void loadGpsStream(std::istream &in, gpsGroups &track) {
         ++i;
       if (line.substr(wordStart, i - wordStart) != "<gps-point")
         continue;
-      if (!(lastLineClosed || pointsRead < lineCount))
-        return;
-      ++pointsRead;
-      track.addPoint(pointOf(line.substr(i)));
+      visit(line.substr(i));
       return;
     }
+  });
+}
+
+} // namespace
+
+void loadGpsStream(std::istream &in, gpsGroups &track) {
+  track.clear(); // the placeholder group
+
+  // First pass: the groups in the order in which their BSSIDs first appear,
+  // and the points of each, so that every group is allocated once at its
+  // size. A point is one "<gps-point" line.
+  const auto start = in.tellg();
+  std::vector<std::size_t> counts(1, 1);
+  forEachPointLine(in, [&](std::string_view rest) {
+    const std::size_t g = track.groupOf(bssidOf(rest));
+    if (g >= counts.size())
+      counts.resize(g + 1);
+    ++counts[g];
+  });
+  for (std::size_t g = 0; g < track.groups.size(); ++g)
+    track.groups[g].reserve(counts[g]);
+  in.clear();
+  in.seekg(start);
+
+  // Second pass: the points.
+  forEachPointLine(in, [&](std::string_view rest) {
+    std::string_view key;
+    const kisgps point = pointOf(rest, key);
+    track.groups[track.groupOf(key)].push_back(point);
   });
 }
 

@@ -19,9 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
   for (std::size_t g = 0; g < track.groups.size(); ++g) {
     const auto &group = track.groups[g];
     fuzzing::require(!group.empty(), "no empty group");
-    for (const kisgps &point : group)
-      fuzzing::require(point.bssid == group.front().bssid, "one BSSID a group");
-    const auto &found = track.find(group.front().bssid);
+    const auto &found = track.find(track.key(g));
     fuzzing::require(found.size() == 1 && found.front() == g, "found by key");
     points += group.size();
   }

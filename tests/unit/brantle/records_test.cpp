@@ -69,9 +69,8 @@ TEST(wiscan, SanityCheckRejectsAZeroCoordinate) {
     EXPECT_EQ(w.flagBits[i], bits[i]);
 }
 
-kisgps point(const char *bssid, int signal, int quality, int noise) {
+kisgps point(int signal, int quality, int noise) {
   kisgps p;
-  p.bssid = bssid;
   p.signal = signal;
   p.quality = quality;
   p.noise = noise;
@@ -80,12 +79,11 @@ kisgps point(const char *bssid, int signal, int quality, int noise) {
 
 TEST(supplementSignal, TakesTheFirstPointOfTheLastMatchingGroup) {
   gpsGroups track;
-  track.groups = {{kisgps{}},
-                  {point("00:0A:E9:1F:2B:3C", 70, 40, 45),
-                   point("00:0A:E9:1F:2B:3C", 1, 1, 1)},
-                  {point("00:0A:E9:1F:2B:3D", 60, 30, 50)},
-                  {point("00:0A:E9:1F:2B:3C", 80, 41, 44)}};
-  track.reindex();
+  track.clear();
+  track.groups[track.openGroup("00:0A:E9:1F:2B:3C")] = {point(70, 40, 45),
+                                                        point(1, 1, 1)};
+  track.groups[track.openGroup("00:0A:E9:1F:2B:3D")] = {point(60, 30, 50)};
+  track.groups[track.openGroup("00:0A:E9:1F:2B:3C")] = {point(80, 41, 44)};
   kismet k;
   k.bssid = "00:0A:E9:1F:2B:3C";
   supplementSignal(k, track);
@@ -96,13 +94,11 @@ TEST(supplementSignal, TakesTheFirstPointOfTheLastMatchingGroup) {
 
 TEST(supplementSignal, LeavesUnmatchedAndZeroesWithoutTrack) {
   gpsGroups track;
-  track.groups = {{kisgps{}},
-                  {point("00:0a:e9:1f:2b:3c", 70, 40, 45)},
-                  {point("11:11:11:11:11:11", 1, 1, 1),
-                   point("00:0A:E9:1F:2B:3C", 9, 9, 9)}};
-  track.reindex();
+  track.clear();
+  track.addPoint("00:0a:e9:1f:2b:3c", point(70, 40, 45));
+  track.addPoint("11:11:11:11:11:11", point(1, 1, 1));
   kismet k;
-  k.bssid = "00:0A:E9:1F:2B:3C"; // differs in case; only a later point has it
+  k.bssid = "00:0A:E9:1F:2B:3C"; // differs in case from every key
   k.bestSignal = 5;
   k.bestQuality = 6;
   k.bestNoise = 7;
@@ -120,8 +116,7 @@ TEST(supplementSignal, LeavesUnmatchedAndZeroesWithoutTrack) {
 // holds), and enough of them that the table grows several times.
 TEST(gpsGroups, FindsEveryKeyAfterTheIndexGrows) {
   gpsGroups track;
-  track.groups = {{kisgps{}}};
-  track.reindex();
+  track.clear();
   std::vector<std::string> keys;
   for (int i = 0; i < 5000; ++i)
     keys.push_back(i % 3 == 0   ? std::to_string(i)
@@ -130,7 +125,7 @@ TEST(gpsGroups, FindsEveryKeyAfterTheIndexGrows) {
                                       std::to_string(i));
   for (int round = 0; round < 2; ++round)
     for (const std::string &key : keys)
-      track.addPoint(point(key.c_str(), round, 0, 0));
+      track.addPoint(key, point(round, 0, 0));
   ASSERT_EQ(track.groups.size(), keys.size() + 1);
   EXPECT_EQ(track.find(""), std::vector<std::size_t>{0});
   for (std::size_t k = 0; k < keys.size(); ++k) {
@@ -161,8 +156,8 @@ TEST(loadGpsText, GroupsPointsByBssidInOrderOfFirstAppearance) {
   ASSERT_EQ(track.groups[1].size(), 2u);
   EXPECT_EQ(track.groups[1][0].signal, 1);
   EXPECT_EQ(track.groups[1][1].signal, 3);
-  EXPECT_EQ(track.groups[2][0].bssid, "BB:BB:BB:BB:BB:BB");
-  EXPECT_EQ(track.groups[3][0].bssid, "aa:aa:aa:aa:aa:aa");
+  EXPECT_EQ(track.key(2), "BB:BB:BB:BB:BB:BB");
+  EXPECT_EQ(track.key(3), "aa:aa:aa:aa:aa:aa");
   EXPECT_EQ(track.groups[1][0].lat, 40.5);
   EXPECT_EQ(track.groups[1][0].noise, 150);
 }
@@ -172,7 +167,7 @@ TEST(loadGpsText, WithoutPointsHoldsThePlaceholderAlone) {
   loadGpsText("<gps-run>\n</gps-run>\n", track);
   ASSERT_EQ(track.groups.size(), 1u);
   EXPECT_EQ(track.groups[0].size(), 1u);
-  EXPECT_TRUE(track.groups[0][0].bssid.empty());
+  EXPECT_TRUE(track.key(0).empty());
 }
 
 TEST(loadGpsText, LastLineWithoutClosingBracketStillLoadsEveryPoint) {
