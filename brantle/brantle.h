@@ -9,6 +9,7 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 /// Networks whose centre record was written in this run.
 extern std::int32_t convertedCount;
@@ -37,7 +38,8 @@ int runBrantle(int argc, const char *const *argv);
 // Attributes of one XML line
 // ---------------------------------------------------------------------------
 
-/// Calls \p visit(name, value) for every NAME="VALUE" in \p text, in order.
+/// Calls \p visit(name, value) for every NAME="VALUE" in \p text, in order;
+/// a \p visit that returns bool stops the scan by returning false.
 /// A name runs back from its '=' to a blank, quote, '<', '>', '/' or '='. A
 /// value without its closing quote was cut off (a log or track that ends in
 /// the middle of a line): it is no value, and the attribute counts as absent.
@@ -57,8 +59,14 @@ void forEachAttribute(std::string_view text, Visit visit) {
     std::size_t close = text.find('"', valueStart);
     if (close == std::string_view::npos)
       return;
-    visit(text.substr(nameStart, at - nameStart),
-          text.substr(valueStart, close - valueStart));
+    const std::string_view name = text.substr(nameStart, at - nameStart);
+    const std::string_view value = text.substr(valueStart, close - valueStart);
+    if constexpr (std::is_same_v<decltype(visit(name, value)), bool>) {
+      if (!visit(name, value))
+        return;
+    } else {
+      visit(name, value);
+    }
     at = close;
   }
 }

@@ -109,12 +109,11 @@ std::string_view keyOf(std::string_view value) {
 /// The BSSID of the point in the text after "<gps-point".
 std::string_view bssidOf(std::string_view rest) {
   std::string_view found;
-  bool seen = false;
   forEachAttribute(rest, [&](std::string_view name, std::string_view value) {
-    if (!seen && name == "bssid") {
-      seen = true;
-      found = value;
-    }
+    if (name != "bssid")
+      return true;
+    found = value;
+    return false;
   });
   return keyOf(found);
 }
@@ -148,13 +147,44 @@ kisgps pointOf(std::string_view rest, std::string_view &key) {
   std::string_view values[fieldCount];
   bool seen[fieldCount] = {};
 
+  // The field of a name: told apart by length first, then compared.
+  auto fieldOf = [&](std::string_view name) -> int {
+    switch (name.size()) {
+    case 3:
+      for (int f : {lat, lon, alt, spd, fix})
+        if (name == names[f])
+          return f;
+      return fieldCount;
+    case 5:
+      return name == names[bssid]   ? bssid
+             : name == names[noise] ? noise
+                                    : fieldCount;
+    case 6:
+      return name == names[signal] ? signal : fieldCount;
+    case 7:
+      return name == names[quality] ? quality : fieldCount;
+    case 8:
+      return name == names[timeSec] ? timeSec : fieldCount;
+    case 9:
+      return name == names[timeUsec]   ? timeUsec
+             : name == names[noiseDbm] ? noiseDbm
+                                       : fieldCount;
+    case 10:
+      return name == names[signalDbm]   ? signalDbm
+             : name == names[noiseRssi] ? noiseRssi
+                                        : fieldCount;
+    case 11:
+      return name == names[signalRssi] ? signalRssi : fieldCount;
+    default:
+      return fieldCount;
+    }
+  };
   forEachAttribute(rest, [&](std::string_view name, std::string_view value) {
-    for (int f = 0; f < fieldCount; ++f)
-      if (!seen[f] && name == names[f]) {
-        seen[f] = true;
-        values[f] = value;
-        break;
-      }
+    const int f = fieldOf(name);
+    if (f < fieldCount && !seen[f]) {
+      seen[f] = true;
+      values[f] = value;
+    }
   });
 
   kisgps p;

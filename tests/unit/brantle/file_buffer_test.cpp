@@ -3,6 +3,7 @@
 #include "memory.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -14,7 +15,8 @@ TEST(fileBuffer, ReadsAndStepsBackAsTheWholeFileWould) {
   std::string bytes;
   for (int i = 0; i < 5000; ++i)
     bytes += std::to_string(i * 7919 % 1000) + (i % 13 == 0 ? "\n" : ";");
-  const std::string path = ::testing::TempDir() + "window.csv";
+  const std::string path =
+      ::testing::TempDir() + std::to_string(::getpid()) + "-window.csv";
   std::ofstream(path, std::ios::binary) << bytes;
 
   for (std::size_t block : {1u, 7u, 64u, 1u << 20})

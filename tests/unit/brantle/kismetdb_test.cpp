@@ -5,6 +5,7 @@
 #include "kismetdb_fixture.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,7 +16,9 @@ namespace {
 namespace fx = kismetdbFixture;
 
 std::string scratch(const std::string &name) {
-  return ::testing::TempDir() + "brantle-" + name;
+  // The process in the name: builds may run these tests at the same time.
+  return ::testing::TempDir() + "brantle-" + std::to_string(::getpid()) + "-" +
+         name;
 }
 
 std::string fileText(const std::string &path) {

@@ -4,6 +4,7 @@
 #include "kismetdb_fixture.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,7 +15,9 @@ namespace {
 namespace fx = kismetdbFixture;
 
 std::string scratch(const std::string &name) {
-  return ::testing::TempDir() + "corvane-" + name;
+  // The process in the name: builds may run these tests at the same time.
+  return ::testing::TempDir() + "corvane-" + std::to_string(::getpid()) + "-" +
+         name;
 }
 
 const long long june15 = 1718460000; // 2024-06-15 14:00:00 UTC
