@@ -12,7 +12,18 @@
 #include <string>
 #include <vector>
 
-class memoryBuffer : public std::streambuf {
+/// A stream buffer whose bytes at the reading position a reader may look at
+/// directly, for the common texts that need no formatted extraction.
+class scanBuffer : public std::streambuf {
+public:
+  /// The bytes held from the reading position on.
+  const char *next() const { return gptr(); }
+  const char *end() const { return egptr(); }
+  /// Moves the reading position \p count bytes on; count <= end() - next().
+  void skip(std::size_t count) { gbump(static_cast<int>(count)); }
+};
+
+class memoryBuffer : public scanBuffer {
 public:
   /// Reads \p bytes, which must outlive the buffer.
   explicit memoryBuffer(const std::string &bytes) {
@@ -42,7 +53,7 @@ protected:
 /// A file read in blocks. The last \p window bytes before the reading
 /// position stay in memory, so that seeking back within them is free; any
 /// other seek reads from the file again.
-class fileBuffer : public std::streambuf {
+class fileBuffer : public scanBuffer {
 public:
   explicit fileBuffer(const std::string &path,
                       std::size_t block = std::size_t(1) << 20,

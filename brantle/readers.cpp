@@ -7,16 +7,65 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <fstream>
 #include <iostream>
+#include <type_traits>
 
 namespace {
 
 /// Formatted extraction of a number; a text that is no number (or is out of
 /// range) makes the record invalid and clears the failure so that reading
 /// can go on.
-template <class T> bool readNumber(std::istream &in, T &value, kismet &rec) {
+/// Formatted extraction of a number, as `in >> value`. A plain decimal
+/// text ([-]digits[.digits] for a fraction, [-]digits for an integer) that
+/// ends before the held bytes do, and is followed by no character the
+/// extraction would go on with, is converted directly: for such a text
+/// from_chars gives exactly the value of the C library's conversion behind
+/// `>>`, and the stream ends up where `>>` leaves it.
+template <class T> void extract(std::istream &in, T &value) {
+  auto *held = in.good() ? dynamic_cast<scanBuffer *>(in.rdbuf()) : nullptr;
+  if (held) {
+    // White space in front is passed over, as `>>` passes it over.
+    const char *begin = held->next();
+    const char *end = held->end();
+    while (begin < end && (*begin == ' ' || *begin == '\t' || *begin == '\n' ||
+                           *begin == '\v' || *begin == '\f' || *begin == '\r'))
+      ++begin;
+    held->skip(static_cast<std::size_t>(begin - held->next()));
+    const char *p = begin;
+    if (p < end && *p == '-')
+      ++p;
+    const char *digits = p;
+    while (p < end && *p >= '0' && *p <= '9')
+      ++p;
+    bool plain = p > digits;
+    if constexpr (std::is_floating_point_v<T>) {
+      if (plain && p < end && *p == '.') {
+        const char *fraction = ++p;
+        while (p < end && *p >= '0' && *p <= '9')
+          ++p;
+        plain = p > fraction;
+      }
+    }
+    const bool goesOn = p < end && ((*p >= '0' && *p <= '9') || *p == '.' ||
+                                    *p == 'e' || *p == 'E' || *p == 'x' ||
+                                    *p == 'X' || *p == '+' || *p == '-');
+    if (plain && p < end && !goesOn) {
+      T parsed{};
+      const auto [stop, error] = std::from_chars(begin, p, parsed);
+      if (error == std::errc() && stop == p) {
+        value = parsed;
+        held->skip(static_cast<std::size_t>(p - begin));
+        return;
+      }
+    }
+  }
   in >> value;
+}
+
+template <class T> bool readNumber(std::istream &in, T &value, kismet &rec) {
+  extract(in, value);
   if (!in.fail())
     return true;
   rec.valid = false;
@@ -139,13 +188,20 @@ std::string takeLine(std::istream &in) {
 bool readTime(std::istream &in, std::string &day, std::string &month,
               std::int32_t &date, std::int32_t &hour, std::int32_t &min,
               std::int32_t &sec, std::int32_t &year) {
-  if (!(in >> day >> month >> date >> hour))
+  if (!(in >> day >> month))
+    return false;
+  extract(in, date);
+  extract(in, hour);
+  if (!in)
     return false;
   skipOne(in);
-  if (!(in >> min))
+  extract(in, min);
+  if (!in)
     return false;
   skipOne(in);
-  return static_cast<bool>(in >> sec >> year);
+  extract(in, sec);
+  extract(in, year);
+  return static_cast<bool>(in);
 }
 
 namespace {

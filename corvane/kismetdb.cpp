@@ -17,10 +17,11 @@
 #include <algorithm>
 #include <ostream>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
-using json = nlohmann::ordered_json;
+using json = nlohmann::json;
 
 const char *const apFilter =
     " FROM devices WHERE phyname = 'IEEE802.11' AND type = 'Wi-Fi AP'";
@@ -76,69 +77,294 @@ int beaconPrivacy(int dlt, const unsigned char *bytes, std::size_t size) {
   return (bytes[frame + 34] & 0x10) != 0 ? 1 : 0;
 }
 
-const json *member(const json &object, const char *name) {
-  if (!object.is_object())
-    return nullptr;
-  const auto found = object.find(name);
-  return found == object.end() ? nullptr : &*found;
+// A device record runs to 13 kB, most of it histories that no fact comes
+// from, so it is read as a stream of parser events and only the facts are
+// kept. A name that an object holds twice counts with its last value, in
+// the place of its first.
+
+/// An SSID record as far as a fact needs it.
+struct ssidRecord {
+  bool cloaked = false;
+  std::string ssid;
+};
+
+/// The records of a map, in order; an object's records are keyed.
+struct ssidMap {
+  std::vector<std::string> keys; // for a map that is an object
+  std::vector<ssidRecord> records;
+  std::vector<bool> isRecord; // an element that is an object
+};
+
+/// A value a fact is taken from: a string, an integer or anything else.
+struct scalar {
+  enum { none, text, integer } kind = none;
+  std::string string;
+  std::int64_t number = 0;
+};
+
+class factsReader : public nlohmann::json_sax<json> {
+public:
+  // The roles of the containers open along the path.
+  enum role {
+    other,
+    top,
+    signal,
+    dot11,
+    advertised,
+    responded,
+    advertisedRecord,
+    respondedRecord,
+  };
+
+  scalar crypt, channel, noise, typeset, lastBeaconed;
+  bool dot11IsObject = false;
+  bool signalIsObject = false;
+  ssidMap maps[2];             // advertised, responded
+  bool mapIsContainer[2] = {}; // an array or an object
+
+  bool null() override { return value(scalar{}); }
+  bool boolean(bool on) override {
+    scalar v;
+    v.kind = scalar::integer; // counts only where a flag is read
+    v.number = on ? 1 : 0;
+    isBoolean_ = true;
+    const bool ok = value(v);
+    isBoolean_ = false;
+    return ok;
+  }
+  bool number_integer(number_integer_t n) override {
+    scalar v;
+    v.kind = scalar::integer;
+    v.number = n;
+    return value(v);
+  }
+  bool number_unsigned(number_unsigned_t n) override {
+    scalar v;
+    v.kind = scalar::integer;
+    v.number = static_cast<std::int64_t>(n);
+    return value(v);
+  }
+  bool number_float(number_float_t, const string_t &) override {
+    return value(scalar{});
+  }
+  bool string(string_t &text) override {
+    scalar v;
+    v.kind = scalar::text;
+    v.string = std::move(text);
+    return value(v);
+  }
+  bool binary(binary_t &) override { return value(scalar{}); }
+  bool start_object(std::size_t) override { return open(true); }
+  bool start_array(std::size_t) override { return open(false); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+  bool key(string_t &name) override {
+    frames_.back().key = std::move(name);
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string &,
+                   const nlohmann::detail::exception &) override {
+    return false;
+  }
+
+private:
+  struct frame {
+    role what;
+    bool object;
+    std::string key;
+    std::size_t element = 0; // of the map a record belongs to
+  };
+
+  /// The role of a value at the current place, and the map it is in.
+  role roleHere(int &map) const {
+    map = -1;
+    if (frames_.empty())
+      return top;
+    const frame &f = frames_.back();
+    switch (f.what) {
+    case top:
+      if (f.key == "kismet.device.base.signal")
+        return signal;
+      if (f.key == "dot11.device")
+        return dot11;
+      return other;
+    case dot11:
+      if (f.key == "dot11.device.advertised_ssid_map")
+        return advertised;
+      if (f.key == "dot11.device.responded_ssid_map")
+        return responded;
+      return other;
+    case advertised:
+      map = 0;
+      return advertisedRecord;
+    case responded:
+      map = 1;
+      return respondedRecord;
+    default:
+      return other;
+    }
+  }
+
+  /// The element of map \p m that the value at the current place is: a new
+  /// one, or for a name an object map already holds, that one.
+  std::size_t element(int m) {
+    ssidMap &map = maps[m];
+    const frame &f = frames_.back();
+    if (f.object) {
+      const auto at = std::find(map.keys.begin(), map.keys.end(), f.key);
+      if (at != map.keys.end())
+        return static_cast<std::size_t>(at - map.keys.begin());
+      map.keys.push_back(f.key);
+    }
+    map.records.emplace_back();
+    map.isRecord.push_back(false);
+    return map.records.size() - 1;
+  }
+
+  bool open(bool object) {
+    int m = -1;
+    const role what = roleHere(m);
+    frame f{other, object, {}, 0};
+    if (frames_.empty()) {
+      f.what = object ? top : other;
+      topIsObject_ = object;
+    } else if (what == signal || what == dot11) {
+      // A new value of the name: the facts of the old one go.
+      if (what == signal) {
+        signalIsObject = object;
+        noise = scalar{};
+      } else {
+        dot11IsObject = object;
+        typeset = lastBeaconed = scalar{};
+        for (int i = 0; i < 2; ++i) {
+          maps[i] = ssidMap{};
+          mapIsContainer[i] = false;
+        }
+      }
+      f.what = object ? what : other;
+    } else if (what == advertised || what == responded) {
+      const int i = what == advertised ? 0 : 1;
+      maps[i] = ssidMap{};
+      mapIsContainer[i] = true;
+      f.what = what;
+    } else if (what == advertisedRecord || what == respondedRecord) {
+      f.element = element(m);
+      maps[m].records[f.element] = ssidRecord{};
+      maps[m].isRecord[f.element] = object;
+      f.what = object ? what : other;
+    } else {
+      assign(scalar{});
+    }
+    frames_.push_back(std::move(f));
+    return true;
+  }
+
+  bool close() {
+    frames_.pop_back();
+    return true;
+  }
+
+  bool value(const scalar &v) {
+    if (frames_.empty())
+      return true; // a document that is no object
+    int m = -1;
+    const role what = roleHere(m);
+    if (what == signal) {
+      signalIsObject = false;
+      noise = scalar{};
+    } else if (what == dot11) {
+      dot11IsObject = false;
+      typeset = lastBeaconed = scalar{};
+      for (int i = 0; i < 2; ++i) {
+        maps[i] = ssidMap{};
+        mapIsContainer[i] = false;
+      }
+    } else if (what == advertised || what == responded) {
+      const int i = what == advertised ? 0 : 1;
+      maps[i] = ssidMap{};
+      mapIsContainer[i] = false;
+    } else if (what == advertisedRecord || what == respondedRecord) {
+      const std::size_t e = element(m);
+      maps[m].records[e] = ssidRecord{};
+      maps[m].isRecord[e] = false;
+    } else {
+      assign(v);
+    }
+    return true;
+  }
+
+  /// A value under a name that a fact is taken from; a container there is
+  /// no string and no integer.
+  void assign(const scalar &v) {
+    const frame &f = frames_.back();
+    if (f.what == top) {
+      if (f.key == "kismet.device.base.crypt")
+        crypt = v;
+      else if (f.key == "kismet.device.base.channel")
+        channel = v;
+    } else if (f.what == signal) {
+      if (f.key == "kismet.common.signal.max_noise")
+        noise = isBoolean_ ? scalar{} : v;
+    } else if (f.what == dot11) {
+      if (f.key == "dot11.device.typeset")
+        typeset = isBoolean_ ? scalar{} : v;
+      else if (f.key == "dot11.device.last_beaconed_ssid")
+        lastBeaconed = v;
+    } else if (f.what == advertisedRecord || f.what == respondedRecord) {
+      ssidRecord &r =
+          maps[f.what == advertisedRecord ? 0 : 1].records[f.element];
+      if (f.key == "dot11.advertisedssid.cloaked")
+        r.cloaked = v.kind == scalar::integer && v.number != 0;
+      else if (f.key == "dot11.advertisedssid.ssid")
+        r.ssid = v.kind == scalar::text ? v.string : std::string();
+    }
+  }
+
+  std::vector<frame> frames_;
+  bool topIsObject_ = false;
+  bool isBoolean_ = false;
+
+public:
+  bool topIsObject() const { return topIsObject_; }
+};
+
+std::string textOf(const scalar &v) {
+  return v.kind == scalar::text ? v.string : std::string();
 }
 
-std::string stringOf(const json *value) {
-  return value && value->is_string() ? value->get<std::string>()
-                                     : std::string();
-}
-
-/// SSID records: an array since 2020, an object keyed by checksum before.
-std::vector<const json *> recordsOf(const json *map) {
-  std::vector<const json *> records;
-  if (map && (map->is_array() || map->is_object()))
-    for (const json &record : *map)
-      if (record.is_object())
-        records.push_back(&record);
-  return records;
-}
-
-std::string nameOf(const json &record) {
-  const json *cloaked = member(record, "dot11.advertisedssid.cloaked");
-  if (cloaked &&
-      ((cloaked->is_boolean() && cloaked->get<bool>()) ||
-       (cloaked->is_number_integer() && cloaked->get<std::int64_t>() != 0)))
-    return {};
-  return stringOf(member(record, "dot11.advertisedssid.ssid"));
-}
+/// The name of a record of a map: empty where it is cloaked.
+std::string nameOf(const ssidRecord &r) { return r.cloaked ? "" : r.ssid; }
 
 } // namespace
 
 kismetdbFacts kismetdbDeviceFacts(std::string_view text) {
   kismetdbFacts facts;
-  const json device = json::parse(text.begin(), text.end(), nullptr, false);
-  if (device.is_discarded() || !device.is_object())
+  factsReader reader;
+  if (!json::sax_parse(text.begin(), text.end(), &reader) ||
+      !reader.topIsObject())
     return facts;
-  const std::string crypt =
-      stringOf(member(device, "kismet.device.base.crypt"));
+  const std::string crypt = textOf(reader.crypt);
   facts.encrypted = !crypt.empty() && crypt != "Open" && crypt != "None";
-  facts.channel = stringOf(member(device, "kismet.device.base.channel"));
-  if (const json *signal = member(device, "kismet.device.base.signal")) {
-    const json *noise = member(*signal, "kismet.common.signal.max_noise");
-    if (noise && noise->is_number_integer())
-      facts.noise = static_cast<std::int32_t>(std::clamp<std::int64_t>(
-          noise->get<std::int64_t>(), INT32_MIN, INT32_MAX));
-  }
-  const json *dot11 = member(device, "dot11.device");
-  if (!dot11)
+  facts.channel = textOf(reader.channel);
+  if (reader.signalIsObject && reader.noise.kind == scalar::integer)
+    facts.noise = static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(reader.noise.number, INT32_MIN, INT32_MAX));
+  if (!reader.dot11IsObject)
     return facts;
-  const json *typeset = member(*dot11, "dot11.device.typeset");
-  facts.adhoc = typeset && typeset->is_number_integer() &&
-                (typeset->get<std::int64_t>() & 2) != 0; // IBSS
-  const auto advertised =
-      recordsOf(member(*dot11, "dot11.device.advertised_ssid_map"));
-  facts.ssid = advertised.empty()
-                   ? stringOf(member(*dot11, "dot11.device.last_beaconed_ssid"))
-                   : nameOf(*advertised.front());
+  facts.adhoc = reader.typeset.kind == scalar::integer &&
+                (reader.typeset.number & 2) != 0; // IBSS
+  auto firstRecord = [&](int m) -> const ssidRecord * {
+    for (std::size_t i = 0; i < reader.maps[m].records.size(); ++i)
+      if (reader.maps[m].isRecord[i])
+        return &reader.maps[m].records[i];
+    return nullptr;
+  };
+  const ssidRecord *advertised = firstRecord(0);
+  facts.ssid = advertised ? nameOf(*advertised) : textOf(reader.lastBeaconed);
   if (facts.ssid.empty()) // hidden: the name a probe response revealed
-    for (const json *record :
-         recordsOf(member(*dot11, "dot11.device.responded_ssid_map")))
-      if (!(facts.ssid = nameOf(*record)).empty())
+    for (std::size_t i = 0; i < reader.maps[1].records.size(); ++i)
+      if (reader.maps[1].isRecord[i] &&
+          !(facts.ssid = nameOf(reader.maps[1].records[i])).empty())
         break;
   return facts;
 }

@@ -21,58 +21,89 @@
 
 namespace {
 
-struct attribute {
-  std::string_view name;
-  std::size_t valueStart; // offset of the value in the line
-  std::string_view value;
-};
-
 bool endsName(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '"' || c == '<' ||
          c == '>' || c == '/' || c == '=';
 }
 
-/// Every NAME="VALUE" of a line, in order. A value without its closing quote
-/// was cut off (a track that ends in the middle of a line): that attribute
-/// counts as absent.
-std::vector<attribute> attributesOf(std::string_view line) {
-  std::vector<attribute> found;
-  std::size_t at = 0;
-  while ((at = line.find("=\"", at)) != std::string_view::npos) {
-    std::size_t nameStart = at;
-    while (nameStart > 0 && !endsName(line[nameStart - 1]))
-      --nameStart;
-    std::size_t valueStart = at + 2;
-    std::size_t close = line.find('"', valueStart);
-    if (close == std::string_view::npos)
-      break;
-    found.push_back({line.substr(nameStart, at - nameStart), valueStart,
-                     line.substr(valueStart, close - valueStart)});
-    at = close;
-  }
-  return found;
-}
+// The attributes a point is read from.
+enum field {
+  bssid,
+  timeSec,
+  lat,
+  lon,
+  alt,
+  spd,
+  fix,
+  signal,
+  noise,
+  signalDbm,
+  noiseDbm,
+  signalRssi,
+  noiseRssi,
+  fieldCount
+};
 
-const attribute *named(const std::vector<attribute> &attributes,
-                       std::string_view name) {
-  for (const attribute &a : attributes)
-    if (a.name == name)
-      return &a;
-  return nullptr;
+/// The field of an attribute name, told apart by its length first.
+field fieldOf(std::string_view name) {
+  switch (name.size()) {
+  case 3:
+    return name == "lat"   ? lat
+           : name == "lon" ? lon
+           : name == "alt" ? alt
+           : name == "spd" ? spd
+           : name == "fix" ? fix
+                           : fieldCount;
+  case 5:
+    return name == "bssid" ? bssid : name == "noise" ? noise : fieldCount;
+  case 6:
+    return name == "signal" ? signal : fieldCount;
+  case 8:
+    return name == "time-sec" ? timeSec : fieldCount;
+  case 9:
+    return name == "noise_dbm" ? noiseDbm : fieldCount;
+  case 10:
+    return name == "signal_dbm"   ? signalDbm
+           : name == "noise_rssi" ? noiseRssi
+                                  : fieldCount;
+  case 11:
+    return name == "signal_rssi" ? signalRssi : fieldCount;
+  default:
+    return fieldCount;
+  }
 }
 
 } // namespace
 
 bool parseGpsPointLine(std::string_view line, gpsPoint &point) {
-  if (line.find("=\"") == std::string_view::npos)
-    return false;
-  std::vector<attribute> attributes = attributesOf(line);
-  const attribute *bssid = named(attributes, "bssid");
-  if (!bssid)
+  // Every NAME="VALUE" of the line, in order; the first of each name
+  // counts. A value without its closing quote was cut off (a track that
+  // ends in the middle of a line): that attribute counts as absent.
+  std::string_view values[fieldCount];
+  std::size_t valueStarts[fieldCount] = {};
+  bool seen[fieldCount] = {};
+  std::size_t at = 0;
+  while ((at = line.find("=\"", at)) != std::string_view::npos) {
+    std::size_t nameStart = at;
+    while (nameStart > 0 && !endsName(line[nameStart - 1]))
+      --nameStart;
+    const std::size_t valueStart = at + 2;
+    const std::size_t close = line.find('"', valueStart);
+    if (close == std::string_view::npos)
+      break;
+    const field f = fieldOf(line.substr(nameStart, at - nameStart));
+    if (f != fieldCount && !seen[f]) {
+      seen[f] = true;
+      values[f] = line.substr(valueStart, close - valueStart);
+      valueStarts[f] = valueStart;
+    }
+    at = close;
+  }
+  if (!seen[bssid])
     return false;
 
   // The candidate is the 17 characters after bssid=", whatever they are.
-  std::string_view candidate = line.substr(bssid->valueStart, 17);
+  std::string_view candidate = line.substr(valueStarts[bssid], 17);
   char upper[18] = {};
   for (std::size_t i = 0; i < candidate.size(); ++i)
     upper[i] = static_cast<char>(
@@ -86,35 +117,27 @@ bool parseGpsPointLine(std::string_view line, gpsPoint &point) {
       std::memcmp(upper, "GP:SD:TR:AC:KL:OG", 17) == 0)
     return false;
 
-  const attribute *timeSec = named(attributes, "time-sec");
-  const attribute *lat = named(attributes, "lat");
-  const attribute *lon = named(attributes, "lon");
-  const attribute *alt = named(attributes, "alt");
-  const attribute *spd = named(attributes, "spd");
-  const attribute *fix = named(attributes, "fix");
   // A .gpsxml point (newcore Kismet) has signal_dbm / noise_dbm or
   // signal_rssi / noise_rssi in place of signal and noise.
-  auto firstNamed = [&](std::string_view a, std::string_view b,
-                        std::string_view c) {
-    const attribute *found = named(attributes, a);
-    if (!found)
-      found = named(attributes, b);
-    return found ? found : named(attributes, c);
+  auto firstOf = [&](field a, field b, field c) {
+    return seen[a] ? a : seen[b] ? b : c;
   };
-  const attribute *signal = firstNamed("signal", "signal_dbm", "signal_rssi");
-  const attribute *noise = firstNamed("noise", "noise_dbm", "noise_rssi");
-  if (!timeSec || !lat || !lon || !alt || !spd || !fix || !signal || !noise)
-    return false;
+  const field signalField = firstOf(signal, signalDbm, signalRssi);
+  const field noiseField = firstOf(noise, noiseDbm, noiseRssi);
+  for (field needed :
+       {timeSec, lat, lon, alt, spd, fix, signalField, noiseField})
+    if (!seen[needed])
+      return false;
 
   std::memcpy(point.bssid, upper, sizeof upper);
-  point.timeSec = atolRule(timeSec->value);
-  point.lat = strtodRule(lat->value);
-  point.lon = strtodRule(lon->value);
-  point.alt = strtodRule(alt->value);
-  point.spd = strtodRule(spd->value);
-  point.fix = atoiRule(fix->value);
-  point.signal = atoiRule(signal->value);
-  point.noise = atoiRule(noise->value);
+  point.timeSec = atolRule(values[timeSec]);
+  point.lat = strtodRule(values[lat]);
+  point.lon = strtodRule(values[lon]);
+  point.alt = strtodRule(values[alt]);
+  point.spd = strtodRule(values[spd]);
+  point.fix = atoiRule(values[fix]);
+  point.signal = atoiRule(values[signalField]);
+  point.noise = atoiRule(values[noiseField]);
   return true;
 }
 
