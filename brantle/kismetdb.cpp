@@ -235,7 +235,16 @@ bool kismetdbReader::loadPoints(gpsGroups &track) {
     p.alt = sqlite3_column_double(row, 4);
     p.spd = sqlite3_column_double(row, 5);
     p.signal = sqlite3_column_int(row, 6);
-    found->second.push_back(p);
+    // Packets come in time order: a second already kept keeps the
+    // stronger, so that memory holds points, not packets. The rare packet
+    // out of order is merged below.
+    std::vector<kisgps> &list = found->second;
+    if (!list.empty() && list.back().timeSec == p.timeSec) {
+      if (p.signal > list.back().signal)
+        list.back() = p;
+    } else {
+      list.push_back(p);
+    }
   }
   if (step != SQLITE_DONE) {
     error_ = d.message();
@@ -258,8 +267,10 @@ bool kismetdbReader::loadPoints(gpsGroups &track) {
       }
     }
     list.resize(kept);
-    if (!list.empty())
-      track.groups[track.openGroup(key)].assign(list.begin(), list.end());
+    if (!list.empty()) {
+      list.shrink_to_fit();
+      track.groups[track.openGroup(key)] = std::move(list);
+    }
     std::vector<kisgps>().swap(list);
   }
   return true;

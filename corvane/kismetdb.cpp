@@ -486,7 +486,16 @@ bool kismetdbLog::loadPoints(std::vector<gpsPoint> &points,
       p.alt = sqlite3_column_double(row, 4);
       p.spd = sqlite3_column_double(row, 5);
       p.signal = sqlite3_column_int(row, 6);
-      found->second.push_back(p);
+      // Packets come in time order: a second already kept keeps the
+      // stronger, so that memory holds points, not packets. The rare packet
+      // out of order is merged below.
+      std::vector<gpsPoint> &list = found->second;
+      if (!list.empty() && list.back().timeSec == p.timeSec) {
+        if (p.signal > list.back().signal)
+          list.back() = p;
+      } else {
+        list.push_back(p);
+      }
     }
     if (step != SQLITE_DONE) {
       error_ = d.message();
