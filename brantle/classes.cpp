@@ -101,9 +101,11 @@ const gpsGroups::slot *gpsGroups::lookup(std::string_view key,
       return nullptr;
     if (s.hash != hash || s.length != key.size())
       continue;
-    const bool same = key.size() <= inlineLength
-                          ? std::memcmp(s.text, key.data(), key.size()) == 0
-                          : keys_[s.key].key == key;
+    // (An empty key may have no bytes at all to compare.)
+    const bool same =
+        key.empty() || (key.size() <= inlineLength
+                            ? std::memcmp(s.text, key.data(), key.size()) == 0
+                            : keys_[s.key].key == key);
     if (same)
       return &s;
   }
@@ -136,7 +138,7 @@ const gpsGroups::slot &gpsGroups::keySlot(std::string_view key,
   s.key = static_cast<std::uint32_t>(keys_.size());
   s.first = static_cast<std::uint32_t>(newGroup);
   s.length = key.size();
-  if (key.size() <= inlineLength)
+  if (!key.empty() && key.size() <= inlineLength)
     std::memcpy(s.text, key.data(), key.size());
   keys_.push_back({std::string(key), {}});
   return s;

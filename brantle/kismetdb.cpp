@@ -115,7 +115,10 @@ struct kismetdbReader::impl {
   std::unordered_map<std::string, int> privacy; // devmac: -1 unknown, 0, 1
   std::int32_t number = 0;
 
-  ~impl() { sqlite3_close(db); }
+  ~impl() {
+    devices.reset(); // a connection closes once its statements are gone
+    sqlite3_close(db);
+  }
 
   std::string message() const { return db ? sqlite3_errmsg(db) : "no memory"; }
 };

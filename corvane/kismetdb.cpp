@@ -391,7 +391,7 @@ struct kismetdbLog::impl {
   sqlite3 *db = nullptr;
   double scale = 1.0;                           // 1e-5 for db_version 4
   std::unordered_map<std::string, int> privacy; // -1 unknown, 0, 1
-  ~impl() { sqlite3_close(db); }
+  ~impl() { sqlite3_close(db); } // every statement is finalized by then
   std::string message() const { return db ? sqlite3_errmsg(db) : "no memory"; }
 };
 
