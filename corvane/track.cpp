@@ -35,8 +35,8 @@ enum field {
   alt,
   spd,
   fix,
-  signal,
-  noise,
+  signalPlain,
+  noisePlain,
   signalDbm,
   noiseDbm,
   signalRssi,
@@ -55,9 +55,9 @@ field fieldOf(std::string_view name) {
            : name == "fix" ? fix
                            : fieldCount;
   case 5:
-    return name == "bssid" ? bssid : name == "noise" ? noise : fieldCount;
+    return name == "bssid" ? bssid : name == "noise" ? noisePlain : fieldCount;
   case 6:
-    return name == "signal" ? signal : fieldCount;
+    return name == "signal" ? signalPlain : fieldCount;
   case 8:
     return name == "time-sec" ? timeSec : fieldCount;
   case 9:
@@ -122,8 +122,8 @@ bool parseGpsPointLine(std::string_view line, gpsPoint &point) {
   auto firstOf = [&](field a, field b, field c) {
     return seen[a] ? a : seen[b] ? b : c;
   };
-  const field signalField = firstOf(signal, signalDbm, signalRssi);
-  const field noiseField = firstOf(noise, noiseDbm, noiseRssi);
+  const field signalField = firstOf(signalPlain, signalDbm, signalRssi);
+  const field noiseField = firstOf(noisePlain, noiseDbm, noiseRssi);
   for (field needed :
        {timeSec, lat, lon, alt, spd, fix, signalField, noiseField})
     if (!seen[needed])
