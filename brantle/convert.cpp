@@ -63,8 +63,7 @@ void convertKW(char mode, runState &state) {
   std::unique_ptr<kismetdbReader> database;
   if (state.logType == 'K') {
     database = std::make_unique<kismetdbReader>(state.inFile);
-    if (database->ok() && database->loadPoints(state.track) &&
-        state.track.groups.size() > 1)
+    if (database->ok() && database->loadPoints() && database->hasPoints())
       state.useGps = 1; // a stripped file has no points: corners instead
     if (!database->ok()) {
       printError(state,
@@ -164,12 +163,18 @@ void convertKW(char mode, runState &state) {
                        ? '.'
                        : 'x');
     } else {
-      for (std::size_t g : state.track.find(network.bssid))
-        for (const kisgps &point : state.track.groups[g])
+      auto writePoints = [&](const std::vector<kisgps> &points) {
+        for (const kisgps &point : points)
           shown.show(
               lines.write(out, point.lat, point.lon, point.signal, point.noise)
                   ? '.'
                   : 'x');
+      };
+      if (database)
+        writePoints(database->points()); // the log is its own track
+      else
+        for (std::size_t g : state.track.find(network.bssid))
+          writePoints(state.track.groups[g]);
     }
   };
 

@@ -19,7 +19,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <unordered_map>
+#include <cctype>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -103,6 +104,60 @@ int beaconPrivacy(int dlt, const unsigned char *bytes, std::size_t size) {
   return (bytes[frame + 34] & 0x10) != 0 ? 1 : 0;
 }
 
+/// A MAC address text (six hexadecimal pairs joined by ':') as a number;
+/// false for any other text.
+bool macKey(std::string_view text, std::uint64_t &key) {
+  if (text.size() != 17)
+    return false;
+  key = 0;
+  for (std::size_t i = 0; i < 17; ++i) {
+    if (i % 3 == 2) {
+      if (text[i] != ':')
+        return false;
+      continue;
+    }
+    const char c = text[i];
+    if (!std::isxdigit(static_cast<unsigned char>(c)))
+      return false;
+    key = key << 4 | static_cast<std::uint64_t>(common::getHexChar(c));
+  }
+  return true;
+}
+
+/// A kept point: one second of one access point, the strongest packet of
+/// that second, chained to the access point's next point.
+struct storedPoint {
+  std::int64_t timeSec;
+  double lat, lon, alt, spd;
+  std::int32_t signal;
+  std::uint32_t next;
+};
+
+constexpr std::uint32_t noPoint = 0xFFFFFFFF;
+constexpr std::size_t noAp = static_cast<std::size_t>(-1);
+
+/// Every kept point, in blocks so that growing never copies what is held.
+class pointStore {
+public:
+  std::uint32_t size() const { return size_; }
+  bool full() const { return size_ == noPoint - 1; }
+  storedPoint &operator[](std::uint32_t i) {
+    return blocks_[i >> blockBits][i & (blockSize - 1)];
+  }
+  std::uint32_t add(const storedPoint &p) {
+    if ((size_ & (blockSize - 1)) == 0)
+      blocks_.push_back(std::make_unique<storedPoint[]>(blockSize));
+    (*this)[size_] = p;
+    return size_++;
+  }
+
+private:
+  static constexpr unsigned blockBits = 14;
+  static constexpr std::uint32_t blockSize = 1u << blockBits;
+  std::vector<std::unique_ptr<storedPoint[]>> blocks_;
+  std::uint32_t size_ = 0;
+};
+
 constexpr const char *apFilter =
     " FROM devices WHERE phyname = 'IEEE802.11' AND type = 'Wi-Fi AP'";
 
@@ -112,8 +167,15 @@ struct kismetdbReader::impl {
   sqlite3 *db = nullptr;
   double positionScale = 1.0; // 1e-5 for db_version 4
   std::unique_ptr<statement> devices;
-  std::unordered_map<std::string, int> privacy; // devmac: -1 unknown, 0, 1
   std::int32_t number = 0;
+  // Memory holds the kept points and a few bytes an access point, whatever
+  // the number of packets: an access point's MAC as a number in a sorted
+  // table, the first and last of its chained points, and its privacy bit.
+  std::vector<std::uint64_t> macs;
+  std::vector<std::uint32_t> first, last;
+  std::vector<std::int8_t> privacy; // -1 unknown, 0, 1
+  pointStore points;
+  std::vector<kisgps> current; // the points of the record last read
 
   ~impl() {
     devices.reset(); // a connection closes once its statements are gone
@@ -121,7 +183,50 @@ struct kismetdbReader::impl {
   }
 
   std::string message() const { return db ? sqlite3_errmsg(db) : "no memory"; }
+
+  std::size_t apOf(std::string_view mac) const {
+    std::uint64_t key;
+    if (!macKey(mac, key))
+      return noAp;
+    const auto at = std::lower_bound(macs.begin(), macs.end(), key);
+    return at != macs.end() && *at == key
+               ? static_cast<std::size_t>(at - macs.begin())
+               : noAp;
+  }
+
+  /// Puts an access point's chain in time order, one point a second (the
+  /// strongest, the first of equals).
+  void settle(std::size_t ap);
 };
+
+void kismetdbReader::impl::settle(std::size_t ap) {
+  std::vector<storedPoint> chain;
+  std::vector<std::uint32_t> slots;
+  for (std::uint32_t i = first[ap]; i != noPoint; i = points[i].next) {
+    chain.push_back(points[i]);
+    slots.push_back(i);
+  }
+  std::stable_sort(chain.begin(), chain.end(),
+                   [](const storedPoint &a, const storedPoint &b) {
+                     return a.timeSec < b.timeSec;
+                   });
+  std::size_t kept = 0;
+  for (const storedPoint &p : chain) {
+    if (kept > 0 && chain[kept - 1].timeSec == p.timeSec) {
+      if (p.signal > chain[kept - 1].signal)
+        chain[kept - 1] = p;
+    } else {
+      chain[kept++] = p;
+    }
+  }
+  // The chain's first slots take the settled points in order.
+  for (std::size_t k = 0; k < kept; ++k) {
+    storedPoint &slot = points[slots[k]];
+    slot = chain[k];
+    slot.next = k + 1 < kept ? slots[k + 1] : noPoint;
+  }
+  last[ap] = slots[kept - 1];
+}
 
 kismetdbReader::kismetdbReader(const std::string &path)
     : impl_(std::make_unique<impl>()) {
@@ -165,28 +270,31 @@ std::string kismetdbReader::surveyDate() {
   return text;
 }
 
-bool kismetdbReader::loadPoints(gpsGroups &track) {
+bool kismetdbReader::loadPoints() {
   impl &d = *impl_;
-  track.clear(); // the placeholder group
-
-  std::unordered_map<std::string, std::vector<kisgps>> points;
   {
+    // An access point whose MAC is no MAC address text has no packets.
     statement aps(d.db, std::string("SELECT devmac") + apFilter);
     if (!aps) {
       error_ = d.message();
       return false;
     }
     int step;
-    while ((step = sqlite3_step(aps.get())) == SQLITE_ROW) {
-      points[columnText(aps.get(), 0)];
-      d.privacy[columnText(aps.get(), 0)] = -1;
-    }
+    std::uint64_t key;
+    while ((step = sqlite3_step(aps.get())) == SQLITE_ROW)
+      if (macKey(columnText(aps.get(), 0), key))
+        d.macs.push_back(key);
     if (step != SQLITE_DONE) {
       error_ = d.message();
       return false;
     }
+    std::sort(d.macs.begin(), d.macs.end());
+    d.macs.erase(std::unique(d.macs.begin(), d.macs.end()), d.macs.end());
+    d.macs.shrink_to_fit();
+    d.first.assign(d.macs.size(), noPoint);
+    d.last.assign(d.macs.size(), noPoint);
+    d.privacy.assign(d.macs.size(), -1);
   }
-
   // A file without packets (stripped) has no points. Columns that older
   // versions lack read as 0.
   const std::vector<std::string> have = columnsOf(d.db, "packets");
@@ -207,76 +315,70 @@ bool kismetdbReader::loadPoints(gpsGroups &track) {
     return false;
   }
   sqlite3_stmt *row = packets.get();
-  std::string mac;
+  std::vector<bool> unordered(d.macs.size());
   int step;
   while ((step = sqlite3_step(row)) == SQLITE_ROW) {
     const auto *text = sqlite3_column_text(row, 0);
-    if (!text)
+    const std::size_t ap =
+        text ? d.apOf(std::string_view(
+                   reinterpret_cast<const char *>(text),
+                   static_cast<std::size_t>(sqlite3_column_bytes(row, 0))))
+             : noAp;
+    if (ap == noAp)
       continue;
-    mac.assign(reinterpret_cast<const char *>(text),
-               static_cast<std::size_t>(sqlite3_column_bytes(row, 0)));
-    auto found = points.find(mac);
-    if (found == points.end())
-      continue;
-    int &privacy = d.privacy[mac];
-    if (privacy < 0) {
+    if (d.privacy[ap] < 0) {
       const auto *frame =
           static_cast<const unsigned char *>(sqlite3_column_blob(row, 8));
       if (frame)
-        privacy = beaconPrivacy(
+        d.privacy[ap] = static_cast<std::int8_t>(beaconPrivacy(
             sqlite3_column_int(row, 7), frame,
-            static_cast<std::size_t>(sqlite3_column_bytes(row, 8)));
+            static_cast<std::size_t>(sqlite3_column_bytes(row, 8))));
     }
-    kisgps p;
+    storedPoint p;
     p.lat = sqlite3_column_double(row, 2) * d.positionScale;
     p.lon = sqlite3_column_double(row, 3) * d.positionScale;
     if (p.lat == 0.0 && p.lon == 0.0)
       continue; // no fix
-    const std::int64_t seconds = sqlite3_column_int64(row, 1);
-    p.timeSec = static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(seconds, INT32_MIN, INT32_MAX));
+    p.timeSec = sqlite3_column_int64(row, 1);
     p.alt = sqlite3_column_double(row, 4);
     p.spd = sqlite3_column_double(row, 5);
     p.signal = sqlite3_column_int(row, 6);
+    p.next = noPoint;
     // Packets come in time order: a second already kept keeps the
     // stronger, so that memory holds points, not packets. The rare packet
-    // out of order is merged below.
-    std::vector<kisgps> &list = found->second;
-    if (!list.empty() && list.back().timeSec == p.timeSec) {
-      if (p.signal > list.back().signal)
-        list.back() = p;
-    } else {
-      list.push_back(p);
+    // out of order is settled below.
+    if (d.last[ap] != noPoint) {
+      storedPoint &previous = d.points[d.last[ap]];
+      if (previous.timeSec == p.timeSec) {
+        if (p.signal > previous.signal) {
+          p.next = previous.next;
+          previous = p;
+        }
+        continue;
+      }
+      if (p.timeSec < previous.timeSec)
+        unordered[ap] = true;
     }
+    if (d.points.full())
+      continue;
+    const std::uint32_t at = d.points.add(p);
+    (d.last[ap] == noPoint ? d.first[ap] : d.points[d.last[ap]].next) = at;
+    d.last[ap] = at;
   }
   if (step != SQLITE_DONE) {
     error_ = d.message();
     return false;
   }
-
-  // Beacons come ten a second: one point a second, the strongest (the
-  // first of equals).
-  for (auto &[key, list] : points) {
-    std::stable_sort(
-        list.begin(), list.end(),
-        [](const kisgps &a, const kisgps &b) { return a.timeSec < b.timeSec; });
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < list.size(); ++i) {
-      if (kept > 0 && list[kept - 1].timeSec == list[i].timeSec) {
-        if (list[i].signal > list[kept - 1].signal)
-          list[kept - 1] = list[i];
-      } else {
-        list[kept++] = list[i];
-      }
-    }
-    list.resize(kept);
-    if (!list.empty()) {
-      list.shrink_to_fit();
-      track.groups[track.openGroup(key)] = std::move(list);
-    }
-    std::vector<kisgps>().swap(list);
-  }
+  for (std::size_t ap = 0; ap < unordered.size(); ++ap)
+    if (unordered[ap])
+      d.settle(ap);
   return true;
+}
+
+bool kismetdbReader::hasPoints() const { return impl_->points.size() > 0; }
+
+const std::vector<kisgps> &kismetdbReader::points() const {
+  return impl_->current;
 }
 
 bool kismetdbReader::next(kismet &rec) {
@@ -319,16 +421,29 @@ bool kismetdbReader::next(kismet &rec) {
     rec.valid = false;
   // Kismet 2025 no longer calls a WEP access point anything but Open: the
   // privacy bit of its beacons decides where the file still holds one.
-  const auto privacy = d.privacy.find(rec.bssid);
-  const bool encrypted = privacy != d.privacy.end() && privacy->second >= 0
-                             ? privacy->second == 1
-                             : facts.encrypted;
+  const std::size_t ap = d.apOf(rec.bssid);
+  const bool encrypted =
+      ap != noAp && d.privacy[ap] >= 0 ? d.privacy[ap] == 1 : facts.encrypted;
   rec.wep = encrypted ? "Yes" : "No";
   rec.bestSignal = sqlite3_column_int(row, 3);
   rec.bestNoise = facts.noise;
   rec.bestQuality = rec.bestSignal != 0 && rec.bestNoise != 0
                         ? rec.bestSignal - rec.bestNoise
                         : 0;
+  d.current.clear();
+  if (ap != noAp)
+    for (std::uint32_t i = d.first[ap]; i != noPoint; i = d.points[i].next) {
+      const storedPoint &p = d.points[i];
+      kisgps point;
+      point.timeSec = static_cast<std::int32_t>(
+          std::clamp<std::int64_t>(p.timeSec, INT32_MIN, INT32_MAX));
+      point.lat = p.lat;
+      point.lon = p.lon;
+      point.alt = p.alt;
+      point.spd = p.spd;
+      point.signal = p.signal;
+      d.current.push_back(point);
+    }
   return true;
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 /// What the JSON record of one device (the devices.device column) tells of
 /// an access point.
@@ -45,15 +46,21 @@ public:
   /// "0000-00-00" without one.
   std::string surveyDate();
 
-  /// The points of every access point into \p track, grouped by BSSID after
-  /// a placeholder group: packets sent by it with a position, at most one a
-  /// second (the strongest). A beacon among its packets also tells whether
-  /// the access point sets the privacy bit. False on a read error.
-  bool loadPoints(gpsGroups &track);
+  /// Reads the points of every access point: packets sent by it with a
+  /// position, at most one a second (the strongest). A beacon among its
+  /// packets also tells whether the access point sets the privacy bit.
+  /// False on a read error.
+  bool loadPoints();
+
+  /// True when some access point has a point.
+  bool hasPoints() const;
 
   /// The next access point; false at the end or on a read error (ok() then
   /// turns false).
   bool next(kismet &rec);
+
+  /// The points of the access point that next() read last, in time order.
+  const std::vector<kisgps> &points() const;
 
   struct impl;
 

@@ -206,7 +206,46 @@ bool readTime(std::istream &in, std::string &day, std::string &month,
 
 namespace {
 
+/// The plain decimal forms, which make up nearly every field: blanks or
+/// tabs around an optional '-', digits and, for a fraction, one '.' with
+/// digits. Read without a stream, to the same value: both ways round
+/// correctly. False, with \p value untouched, for any other text.
+template <class T> bool plainNumber(std::string_view text, T &value) {
+  std::size_t begin = 0;
+  while (begin < text.size() && (text[begin] == ' ' || text[begin] == '\t'))
+    ++begin;
+  std::size_t end = text.size();
+  while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t'))
+    --end;
+  std::size_t at = begin;
+  if (at < end && text[at] == '-')
+    ++at;
+  const std::size_t digits = at;
+  bool point = false;
+  for (; at < end; ++at) {
+    const char c = text[at];
+    if (c == '.' && !point && std::is_floating_point_v<T>)
+      point = true;
+    else if (c < '0' || c > '9')
+      return false;
+  }
+  // At least one digit, and for an integer few enough that it cannot
+  // overflow.
+  const std::size_t length = end - digits - (point ? 1 : 0);
+  if (length == 0 || (!std::is_floating_point_v<T> && length > 9))
+    return false;
+  T parsed;
+  const auto result = std::from_chars(text.data() + begin, text.data() + end,
+                                      parsed);
+  if (result.ec != std::errc() || result.ptr != text.data() + end)
+    return false;
+  value = parsed;
+  return true;
+}
+
 template <class T> bool numberOfField(std::string_view text, T &value) {
+  if (plainNumber(text, value))
+    return true;
   const std::string copy(text);
   memoryBuffer buffer(copy);
   std::istream in(&buffer);

@@ -115,13 +115,19 @@ bool writeNs1Record(std::ostream &out, std::string_view line,
                     const gpsIndex &index);
 
 /// The same record from the 2.x columns 1 to 30 of a network, as
-/// cutColumns gives them; \p seenSeconds, where given, holds the first and
-/// last time in seconds since 1970 in place of the time columns.
+/// cutColumns gives them.
 bool writeNs1Record(std::ostream &out,
                     const std::array<std::string_view, 30> &columns,
                     const std::vector<gpsPoint> &gpsPoints,
-                    const gpsIndex &index,
-                    const std::int64_t *seenSeconds = nullptr);
+                    const gpsIndex &index);
+
+/// The same record with the network's own points as its data entries;
+/// \p seenSeconds holds the first and last time in seconds since 1970 in
+/// place of the time columns.
+bool writeNs1Record(std::ostream &out,
+                    const std::array<std::string_view, 30> &columns,
+                    const std::vector<gpsPoint> &points,
+                    const std::int64_t seenSeconds[2]);
 
 // ---------------------------------------------------------------------------
 // Later CSV layouts: Kismet 3.0 to 2008-05-R1, airodump-ng
@@ -200,11 +206,13 @@ readNetxml(std::istream &in,
 // ---------------------------------------------------------------------------
 
 /// One access point of a .kismet database as the texts of the 2.x columns,
-/// with its first and last time in seconds since 1970.
+/// with its first and last time in seconds since 1970 and its points, one
+/// a second in time order.
 struct kismetdbNetwork {
   std::string number, type, ssid, bssid, channel, wep;
   std::string quality, signal, noise, minLat, minLon, maxLat, maxLon;
   std::int64_t seen[2] = {0, 0};
+  std::vector<gpsPoint> points;
 
   std::array<std::string_view, 30> columns() const;
 };
@@ -230,11 +238,11 @@ public:
   /// SQLite's message where the file is no readable Kismet database.
   const std::string &error() const { return error_; }
 
-  /// Appends the points of every access point (its packets with a
-  /// position, one a second, the strongest), printing "o" on \p console
-  /// for every thousand kept; learns from beacons whether each sets the
-  /// privacy bit. False on a read error.
-  bool loadPoints(std::vector<gpsPoint> &points, std::ostream &console);
+  /// Reads the points of every access point (its packets with a position,
+  /// one a second, the strongest), printing "o" on \p console for every
+  /// thousand kept; learns from beacons whether each sets the privacy bit.
+  /// False on a read error.
+  bool loadPoints(std::ostream &console);
 
   /// The number of access points.
   std::int32_t count();

@@ -15,8 +15,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <memory>
 #include <ostream>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -387,13 +387,133 @@ std::array<std::string_view, 30> kismetdbNetwork::columns() const {
   return col;
 }
 
+namespace {
+
+/// A MAC address text (six hexadecimal pairs joined by ':') as a number;
+/// false for any other text.
+bool macKey(std::string_view text, std::uint64_t &key) {
+  if (text.size() != 17)
+    return false;
+  key = 0;
+  for (std::size_t i = 0; i < 17; ++i) {
+    const char c = text[i];
+    if (i % 3 == 2) {
+      if (c != ':')
+        return false;
+      continue;
+    }
+    int digit;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else
+      return false;
+    key = key << 4 | static_cast<std::uint64_t>(digit);
+  }
+  return true;
+}
+
+/// A kept point: one second of one access point, the strongest packet of
+/// that second, chained to the access point's next point.
+struct storedPoint {
+  std::int64_t timeSec;
+  double lat, lon, alt, spd;
+  std::int32_t signal;
+  std::uint32_t next;
+};
+
+constexpr std::uint32_t noPoint = 0xFFFFFFFF;
+
+/// Every kept point, in blocks so that growing never copies what is held.
+class pointStore {
+public:
+  std::uint32_t size() const { return size_; }
+  bool full() const { return size_ == noPoint - 1; }
+  storedPoint &operator[](std::uint32_t i) {
+    return blocks_[i >> blockBits][i & (blockSize - 1)];
+  }
+  std::uint32_t add(const storedPoint &p) {
+    if ((size_ & (blockSize - 1)) == 0)
+      blocks_.push_back(std::make_unique<storedPoint[]>(blockSize));
+    (*this)[size_] = p;
+    return size_++;
+  }
+
+private:
+  static constexpr unsigned blockBits = 14;
+  static constexpr std::uint32_t blockSize = 1u << blockBits;
+  std::vector<std::unique_ptr<storedPoint[]>> blocks_;
+  std::uint32_t size_ = 0;
+};
+
+/// An access point's place in the tables below: its MAC's rank.
+constexpr std::size_t noAp = static_cast<std::size_t>(-1);
+
+} // namespace
+
+// Memory holds the kept points and a few bytes an access point, whatever
+// the number of packets: an access point's MAC as a number in a sorted
+// table, the first and last of its chained points, and its privacy bit.
 struct kismetdbLog::impl {
   sqlite3 *db = nullptr;
-  double scale = 1.0;                           // 1e-5 for db_version 4
-  std::unordered_map<std::string, int> privacy; // -1 unknown, 0, 1
+  double scale = 1.0;              // 1e-5 for db_version 4
+  std::vector<std::uint64_t> macs; // the access points, sorted
+  std::vector<std::uint32_t> first, last;
+  std::vector<std::int8_t> privacy; // -1 unknown, 0, 1
+  pointStore points;
   ~impl() { sqlite3_close(db); } // every statement is finalized by then
   std::string message() const { return db ? sqlite3_errmsg(db) : "no memory"; }
+
+  std::size_t apOf(std::string_view mac) const {
+    std::uint64_t key;
+    if (!macKey(mac, key))
+      return noAp;
+    const auto at = std::lower_bound(macs.begin(), macs.end(), key);
+    return at != macs.end() && *at == key
+               ? static_cast<std::size_t>(at - macs.begin())
+               : noAp;
+  }
+
+  /// Puts an access point's chain in time order, one point a second (the
+  /// strongest, the first of equals); \p scratch is reused. Returns the
+  /// number of points dropped.
+  std::uint32_t settle(std::size_t ap, std::vector<storedPoint> &scratch);
 };
+
+std::uint32_t kismetdbLog::impl::settle(std::size_t ap,
+                                        std::vector<storedPoint> &scratch) {
+  scratch.clear();
+  std::vector<std::uint32_t> slots;
+  for (std::uint32_t i = first[ap]; i != noPoint; i = points[i].next) {
+    scratch.push_back(points[i]);
+    slots.push_back(i);
+  }
+  std::stable_sort(scratch.begin(), scratch.end(),
+                   [](const storedPoint &a, const storedPoint &b) {
+                     return a.timeSec < b.timeSec;
+                   });
+  std::size_t kept = 0;
+  for (const storedPoint &p : scratch) {
+    if (kept > 0 && scratch[kept - 1].timeSec == p.timeSec) {
+      if (p.signal > scratch[kept - 1].signal)
+        scratch[kept - 1] = p;
+    } else {
+      scratch[kept++] = p;
+    }
+  }
+  // The chain's slots take the settled points in order; the rest are
+  // left out of it.
+  for (std::size_t k = 0; k < kept; ++k) {
+    storedPoint &slot = points[slots[k]];
+    slot = scratch[k];
+    slot.next = k + 1 < kept ? slots[k + 1] : noPoint;
+  }
+  last[ap] = slots[kept - 1];
+  return static_cast<std::uint32_t>(slots.size() - kept);
+}
 
 kismetdbLog::kismetdbLog(const std::string &path)
     : impl_(std::make_unique<impl>()) {
@@ -419,21 +539,26 @@ kismetdbLog::kismetdbLog(const std::string &path)
 
 kismetdbLog::~kismetdbLog() = default;
 
-bool kismetdbLog::loadPoints(std::vector<gpsPoint> &points,
-                             std::ostream &console) {
+bool kismetdbLog::loadPoints(std::ostream &console) {
   impl &d = *impl_;
-  std::unordered_map<std::string, std::vector<gpsPoint>> byAp;
   {
+    // Access points whose MAC is no MAC address text have no packets.
     statement aps(d.db, std::string("SELECT devmac") + apFilter);
     int step = SQLITE_ERROR;
-    while (aps && (step = sqlite3_step(aps.get())) == SQLITE_ROW) {
-      byAp[textOf(aps.get(), 0)];
-      d.privacy[textOf(aps.get(), 0)] = -1;
-    }
+    std::uint64_t key;
+    while (aps && (step = sqlite3_step(aps.get())) == SQLITE_ROW)
+      if (macKey(textOf(aps.get(), 0), key))
+        d.macs.push_back(key);
     if (step != SQLITE_DONE) {
       error_ = d.message();
       return false;
     }
+    std::sort(d.macs.begin(), d.macs.end());
+    d.macs.erase(std::unique(d.macs.begin(), d.macs.end()), d.macs.end());
+    d.macs.shrink_to_fit();
+    d.first.assign(d.macs.size(), noPoint);
+    d.last.assign(d.macs.size(), noPoint);
+    d.privacy.assign(d.macs.size(), -1);
   }
   std::vector<std::string> have;
   {
@@ -441,6 +566,7 @@ bool kismetdbLog::loadPoints(std::vector<gpsPoint> &points,
     while (info && sqlite3_step(info.get()) == SQLITE_ROW)
       have.push_back(textOf(info.get(), 1));
   }
+  std::vector<bool> unordered(d.macs.size());
   if (!have.empty()) {
     auto column = [&](const char *name) {
       return std::find(have.begin(), have.end(), name) != have.end()
@@ -457,27 +583,25 @@ bool kismetdbLog::loadPoints(std::vector<gpsPoint> &points,
       return false;
     }
     sqlite3_stmt *row = packets.get();
-    std::string mac;
     int step;
     while ((step = sqlite3_step(row)) == SQLITE_ROW) {
       const auto *text = sqlite3_column_text(row, 0);
-      if (!text)
+      const std::size_t ap =
+          text ? d.apOf(std::string_view(
+                     reinterpret_cast<const char *>(text),
+                     static_cast<std::size_t>(sqlite3_column_bytes(row, 0))))
+               : noAp;
+      if (ap == noAp)
         continue;
-      mac.assign(reinterpret_cast<const char *>(text),
-                 static_cast<std::size_t>(sqlite3_column_bytes(row, 0)));
-      auto found = byAp.find(mac);
-      if (found == byAp.end())
-        continue;
-      int &privacy = d.privacy[mac];
-      if (privacy < 0) {
+      if (d.privacy[ap] < 0) {
         const auto *frame =
             static_cast<const unsigned char *>(sqlite3_column_blob(row, 8));
         if (frame)
-          privacy = beaconPrivacy(
+          d.privacy[ap] = static_cast<std::int8_t>(beaconPrivacy(
               sqlite3_column_int(row, 7), frame,
-              static_cast<std::size_t>(sqlite3_column_bytes(row, 8)));
+              static_cast<std::size_t>(sqlite3_column_bytes(row, 8))));
       }
-      gpsPoint p;
+      storedPoint p;
       p.lat = sqlite3_column_double(row, 2) * d.scale;
       p.lon = sqlite3_column_double(row, 3) * d.scale;
       if (p.lat == 0.0 && p.lon == 0.0)
@@ -486,49 +610,41 @@ bool kismetdbLog::loadPoints(std::vector<gpsPoint> &points,
       p.alt = sqlite3_column_double(row, 4);
       p.spd = sqlite3_column_double(row, 5);
       p.signal = sqlite3_column_int(row, 6);
+      p.next = noPoint;
       // Packets come in time order: a second already kept keeps the
       // stronger, so that memory holds points, not packets. The rare packet
-      // out of order is merged below.
-      std::vector<gpsPoint> &list = found->second;
-      if (!list.empty() && list.back().timeSec == p.timeSec) {
-        if (p.signal > list.back().signal)
-          list.back() = p;
-      } else {
-        list.push_back(p);
+      // out of order is settled below.
+      if (d.last[ap] != noPoint) {
+        storedPoint &previous = d.points[d.last[ap]];
+        if (previous.timeSec == p.timeSec) {
+          if (p.signal > previous.signal) {
+            p.next = previous.next;
+            previous = p;
+          }
+          continue;
+        }
+        if (p.timeSec < previous.timeSec)
+          unordered[ap] = true;
       }
+      if (d.points.full())
+        continue;
+      const std::uint32_t at = d.points.add(p);
+      (d.last[ap] == noPoint ? d.first[ap] : d.points[d.last[ap]].next) = at;
+      d.last[ap] = at;
     }
     if (step != SQLITE_DONE) {
       error_ = d.message();
       return false;
     }
   }
-  // One point a second, the strongest (the first of equals): beacons come
-  // ten a second.
-  std::size_t kept = 0;
-  for (auto &[mac, list] : byAp) {
-    std::stable_sort(list.begin(), list.end(),
-                     [](const gpsPoint &a, const gpsPoint &b) {
-                       return a.timeSec < b.timeSec;
-                     });
-    for (const gpsPoint &p : list) {
-      if (!points.empty() && kept > 0 && points.back().timeSec == p.timeSec &&
-          std::string_view(points.back().bssid) == mac) {
-        if (p.signal > points.back().signal) {
-          gpsPoint &last = points.back();
-          last = p;
-          std::snprintf(last.bssid, sizeof last.bssid, "%.17s", mac.c_str());
-        }
-        continue;
-      }
-      points.push_back(p);
-      std::snprintf(points.back().bssid, sizeof points.back().bssid, "%.17s",
-                    mac.c_str());
-      if (kept++ % 1000 == 0) {
-        console << 'o';
-        console.flush();
-      }
-    }
-    std::vector<gpsPoint>().swap(list);
+  std::uint32_t kept = d.points.size();
+  std::vector<storedPoint> scratch;
+  for (std::size_t ap = 0; ap < unordered.size(); ++ap)
+    if (unordered[ap])
+      kept -= d.settle(ap, scratch);
+  for (std::uint32_t i = 0; i < kept; i += 1000) {
+    console << 'o';
+    console.flush();
   }
   return true;
 }
@@ -572,11 +688,23 @@ bool kismetdbLog::forEach(
     n.channel = facts.channel;
     // Kismet 2025 calls a WEP access point Open: the privacy bit of its
     // beacons decides where the file still holds one.
-    const auto privacy = d.privacy.find(n.bssid);
-    const bool encrypted = privacy != d.privacy.end() && privacy->second >= 0
-                               ? privacy->second == 1
-                               : facts.encrypted;
+    const std::size_t ap = d.apOf(n.bssid);
+    const bool encrypted =
+        ap != noAp && d.privacy[ap] >= 0 ? d.privacy[ap] == 1 : facts.encrypted;
     n.wep = encrypted ? "Yes" : "No";
+    n.points.clear();
+    if (ap != noAp)
+      for (std::uint32_t i = d.first[ap]; i != noPoint; i = d.points[i].next) {
+        const storedPoint &p = d.points[i];
+        gpsPoint point;
+        point.timeSec = p.timeSec;
+        point.lat = p.lat;
+        point.lon = p.lon;
+        point.alt = p.alt;
+        point.spd = p.spd;
+        point.signal = p.signal;
+        n.points.push_back(point);
+      }
     const std::int32_t signal = sqlite3_column_int(row, 3);
     n.signal = std::to_string(signal);
     n.noise = std::to_string(facts.noise);

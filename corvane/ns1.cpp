@@ -214,10 +214,14 @@ bool writeNs1Record(std::ostream &out, std::string_view line,
   return writeNs1Record(out, cutColumns(line), gpsPoints, index);
 }
 
-bool writeNs1Record(std::ostream &out,
-                    const std::array<std::string_view, 30> &col,
-                    const std::vector<gpsPoint> &gpsPoints,
-                    const gpsIndex &index, const std::int64_t *seenSeconds) {
+namespace {
+
+/// A record whose data entries are the \p count points that \p pointAt
+/// gives.
+template <typename PointAt>
+bool writeRecord(std::ostream &out, const std::array<std::string_view, 30> &col,
+                 std::size_t count, PointAt pointAt,
+                 const std::int64_t *seenSeconds) {
   std::string_view ssid = col[2];
   std::string_view bssid = col[3];
   std::string_view name = col[4] == "None" ? std::string_view() : col[4];
@@ -242,10 +246,9 @@ bool writeNs1Record(std::ostream &out,
   putF64(rec, (strtodRule(col[22]) + strtodRule(col[18])) / 2.0); // bestLat
   putF64(rec, (strtodRule(col[23]) + strtodRule(col[19])) / 2.0); // bestLong
 
-  const std::vector<std::uint32_t> &matches = index.matching(bssid);
-  putI32(rec, static_cast<std::int32_t>(matches.size())); // 4 - dataCount
-  for (std::uint32_t i : matches) {
-    const gpsPoint &p = gpsPoints[i];
+  putI32(rec, static_cast<std::int32_t>(count)); // 4 bytes - dataCount
+  for (std::size_t i = 0; i < count; ++i) {
+    const gpsPoint &p = pointAt(i);
     putI64(rec, secondsToFileTime(p.timeSec)); // 8 bytes - time
     putI32(rec, p.signal);                     // 4 bytes - signal
     putI32(rec, p.noise);                      // 4 bytes - noise
@@ -268,4 +271,27 @@ bool writeNs1Record(std::ostream &out,
   putU32(rec, 0);                                     // 4 bytes - unused
   out.write(rec.data(), static_cast<std::streamsize>(rec.size()));
   return true;
+}
+
+} // namespace
+
+bool writeNs1Record(std::ostream &out,
+                    const std::array<std::string_view, 30> &columns,
+                    const std::vector<gpsPoint> &gpsPoints,
+                    const gpsIndex &index) {
+  const std::vector<std::uint32_t> &matches = index.matching(columns[3]);
+  return writeRecord(
+      out, columns, matches.size(),
+      [&](std::size_t i) -> const gpsPoint & { return gpsPoints[matches[i]]; },
+      nullptr);
+}
+
+bool writeNs1Record(std::ostream &out,
+                    const std::array<std::string_view, 30> &columns,
+                    const std::vector<gpsPoint> &points,
+                    const std::int64_t seenSeconds[2]) {
+  return writeRecord(
+      out, columns, points.size(),
+      [&](std::size_t i) -> const gpsPoint & { return points[i]; },
+      seenSeconds);
 }

@@ -100,13 +100,11 @@ int runDatabase(const std::string &logPath, const std::string *trackPath,
   console << "Reading GPS file .. "
           << "Status: ";
   console.flush();
-  std::vector<gpsPoint> gpsPoints;
-  const bool loaded = database.loadPoints(gpsPoints, console);
+  const bool loaded = database.loadPoints(console);
   const std::int32_t apCount = loaded ? database.count() : 0;
   if (!database.error().empty())
     return fail("\n" + unreadable + database.error());
   console << " NMEA!" << '\n';
-  const gpsIndex index(gpsPoints);
 
   std::vector<char> ns1Buffer;
   std::ofstream ns1;
@@ -123,7 +121,7 @@ int runDatabase(const std::string &logPath, const std::string *trackPath,
     if (written >= apCount) // a row that came while the file was read
       return false;
     whole =
-        writeNs1Record(ns1, network.columns(), gpsPoints, index, network.seen);
+        writeNs1Record(ns1, network.columns(), network.points, network.seen);
     if (!whole)
       return false;
     if (written % 35 == 0) {

@@ -62,7 +62,9 @@ TEST(kismetdb, MovingAccessPointsGiveBoxCentresAndAPointASecond) {
        {a, june15, 40.05, -105.25, -55, ""}, // the stronger of its second
        {a, june15 + 1, 40.2, -105.1, -50, ""},
        {a, june15 + 2, 0.0, 0.0, -40, ""}, // no fix
-       {b, june15 + 5, 41.0, -104.0, -70, fx::beaconHex(b, true)}}));
+       {b, june15 + 5, 41.0, -104.0, -70, fx::beaconHex(b, true)},
+       // Late, and weaker than the point its second already has.
+       {a, june15, 40.1, -105.2, -58, ""}}));
   ASSERT_EQ(run({"-kwX", db, out}), 0);
   EXPECT_EQ(fileText(out),
             "# $Creator: Network Stumbler Version 0.3.30\n"
@@ -101,9 +103,8 @@ TEST(kismetdb, ReadsEveryVersionsLayoutAndKeepsKismetsWordWithoutPackets) {
                {}));
   kismetdbReader reader(db);
   ASSERT_TRUE(reader.ok()) << reader.error();
-  gpsGroups track;
-  ASSERT_TRUE(reader.loadPoints(track));
-  EXPECT_EQ(track.groups.size(), 1u); // the placeholder only
+  ASSERT_TRUE(reader.loadPoints());
+  EXPECT_FALSE(reader.hasPoints());
   kismet rec;
   ASSERT_TRUE(reader.next(rec));
   EXPECT_NEAR(rec.minLat, 40.12345, 1e-9);

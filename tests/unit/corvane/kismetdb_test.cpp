@@ -43,15 +43,9 @@ TEST(kismetdbLog, PointsOneASecondAndColumnsOfEachVersion) {
          {"00:0A:E9:00:00:09", june15, 40.0, -105.0, -30, ""}}));
     kismetdbLog log(db);
     ASSERT_EQ(log.error(), "");
-    std::vector<gpsPoint> points;
     std::ostringstream console;
-    ASSERT_TRUE(log.loadPoints(points, console));
-    ASSERT_EQ(points.size(), 2u) << version;
-    EXPECT_STREQ(points[0].bssid, a.c_str());
-    EXPECT_EQ(points[0].timeSec, june15);
-    EXPECT_EQ(points[0].signal, -55); // the strongest of its second
-    EXPECT_NEAR(points[0].lat, 40.05, 1e-9);
-    EXPECT_EQ(points[1].timeSec, june15 + 1);
+    ASSERT_TRUE(log.loadPoints(console));
+    EXPECT_EQ(console.str(), "o"); // one for every thousand points kept
     EXPECT_EQ(log.count(), 1);
 
     int seen = 0;
@@ -71,6 +65,16 @@ TEST(kismetdbLog, PointsOneASecondAndColumnsOfEachVersion) {
       EXPECT_NEAR(strtodRule(col[23]), -105.1, 1e-9);
       EXPECT_EQ(n.seen[0], june15);
       EXPECT_EQ(n.seen[1], june15 + 10);
+      // Its packets one a second, in time order, the strongest of each
+      // second; the one without a fix is no point.
+      EXPECT_EQ(n.points.size(), 2u) << version;
+      if (n.points.size() == 2) {
+        EXPECT_EQ(n.points[0].timeSec, june15);
+        EXPECT_EQ(n.points[0].signal, -55);
+        EXPECT_NEAR(n.points[0].lat, 40.05, 1e-9);
+        EXPECT_EQ(n.points[1].timeSec, june15 + 1);
+        EXPECT_EQ(n.points[1].signal, -50);
+      }
       return true;
     }));
     EXPECT_EQ(seen, 1);
