@@ -158,8 +158,11 @@ private:
   std::uint32_t size_ = 0;
 };
 
+// The '+' keeps SQLite from the (phyname, devmac) index: through it, every
+// row is a seek into the table in MAC order, rereading its pages again and
+// again, where a scan reads each page once.
 constexpr const char *apFilter =
-    " FROM devices WHERE phyname = 'IEEE802.11' AND type = 'Wi-Fi AP'";
+    " FROM devices WHERE +phyname = 'IEEE802.11' AND type = 'Wi-Fi AP'";
 
 } // namespace
 

@@ -235,8 +235,8 @@ template <class T> bool plainNumber(std::string_view text, T &value) {
   if (length == 0 || (!std::is_floating_point_v<T> && length > 9))
     return false;
   T parsed;
-  const auto result = std::from_chars(text.data() + begin, text.data() + end,
-                                      parsed);
+  const auto result =
+      std::from_chars(text.data() + begin, text.data() + end, parsed);
   if (result.ec != std::errc() || result.ptr != text.data() + end)
     return false;
   value = parsed;

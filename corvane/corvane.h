@@ -244,8 +244,8 @@ public:
   /// False on a read error.
   bool loadPoints(std::ostream &console);
 
-  /// The number of access points.
-  std::int32_t count();
+  /// The number of access points that loadPoints() read.
+  std::int32_t count() const;
 
   /// Hands every access point to \p visit in the order of their first
   /// time; stops when it returns false. False on a read error.

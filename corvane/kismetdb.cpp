@@ -15,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -23,8 +24,11 @@ namespace {
 
 using json = nlohmann::json;
 
+// The '+' keeps SQLite from the (phyname, devmac) index: through it, every
+// row is a seek into the table in MAC order, rereading its pages again and
+// again, where a scan reads each page once.
 const char *const apFilter =
-    " FROM devices WHERE phyname = 'IEEE802.11' AND type = 'Wi-Fi AP'";
+    " FROM devices WHERE +phyname = 'IEEE802.11' AND type = 'Wi-Fi AP'";
 
 class statement {
 public:
@@ -54,8 +58,7 @@ std::string textOf(sqlite3_stmt *stmt, int column) {
 /// the same double.
 std::string degreesText(double value) {
   char text[64];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
+  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 /// 1 or 0 for the privacy bit of a beacon; -1 for any other frame. Link
@@ -460,6 +463,7 @@ constexpr std::size_t noAp = static_cast<std::size_t>(-1);
 struct kismetdbLog::impl {
   sqlite3 *db = nullptr;
   double scale = 1.0;              // 1e-5 for db_version 4
+  std::int64_t apCount = 0;        // every access point, MAC or not
   std::vector<std::uint64_t> macs; // the access points, sorted
   std::vector<std::uint32_t> first, last;
   std::vector<std::int8_t> privacy; // -1 unknown, 0, 1
@@ -546,9 +550,11 @@ bool kismetdbLog::loadPoints(std::ostream &console) {
     statement aps(d.db, std::string("SELECT devmac") + apFilter);
     int step = SQLITE_ERROR;
     std::uint64_t key;
-    while (aps && (step = sqlite3_step(aps.get())) == SQLITE_ROW)
+    while (aps && (step = sqlite3_step(aps.get())) == SQLITE_ROW) {
+      ++d.apCount;
       if (macKey(textOf(aps.get(), 0), key))
         d.macs.push_back(key);
+    }
     if (step != SQLITE_DONE) {
       error_ = d.message();
       return false;
@@ -649,14 +655,9 @@ bool kismetdbLog::loadPoints(std::ostream &console) {
   return true;
 }
 
-std::int32_t kismetdbLog::count() {
-  statement rows(impl_->db, std::string("SELECT count(*)") + apFilter);
-  if (!rows || sqlite3_step(rows.get()) != SQLITE_ROW) {
-    error_ = impl_->message();
-    return 0;
-  }
+std::int32_t kismetdbLog::count() const {
   return static_cast<std::int32_t>(
-      std::min<std::int64_t>(sqlite3_column_int64(rows.get(), 0), INT32_MAX));
+      std::min<std::int64_t>(impl_->apCount, INT32_MAX));
 }
 
 bool kismetdbLog::forEach(

@@ -89,6 +89,18 @@ std::uint32_t channelBits(std::int32_t channel) {
 /// One octet of the BSSID column: the pair at \p pos as sscanf "%02x" reads
 /// it, 0 when the pair is missing or holds no hexadecimal number.
 std::uint8_t bssidOctet(std::string_view bssid, std::size_t pos) {
+  auto hex = [](char c) {
+    return c >= '0' && c <= '9'   ? c - '0'
+           : c >= 'A' && c <= 'F' ? c - 'A' + 10
+           : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                  : -1;
+  };
+  // Two hexadecimal digits, as nearly every BSSID has them; anything else
+  // as sscanf reads it.
+  if (pos + 1 < bssid.size() && hex(bssid[pos]) >= 0 &&
+      hex(bssid[pos + 1]) >= 0)
+    return static_cast<std::uint8_t>(hex(bssid[pos]) << 4 |
+                                     hex(bssid[pos + 1]));
   char pair[3] = {};
   if (pos < bssid.size())
     pair[0] = bssid[pos];
