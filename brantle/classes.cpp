@@ -78,42 +78,64 @@ std::int32_t common::getHexStr(std::string s) {
 
 namespace {
 
-/// FNV-1a, with a final mix so that the low bits index the table well.
-std::uint64_t hashOf(std::string_view text) {
-  std::uint64_t h = 14695981039346656037ULL;
-  for (unsigned char c : text)
-    h = (h ^ c) * 1099511628211ULL;
+/// A final mix, so that the low bits index the table well.
+std::uint64_t mixed(std::uint64_t h) {
   h ^= h >> 29;
   h *= 0xBF58476D1CE4E5B9ULL;
   return h ^ (h >> 32);
 }
 
+constexpr std::uint64_t packedBit = 1ULL << 63;
+
+/// A key's tag. A BSSID as Kismet writes it (17 characters, upper-case
+/// hexadecimal pairs joined by ':') is its 48 bits with the top bit set, so
+/// that equal tags are equal keys; any other key has its hash (FNV-1a)
+/// with the top bit clear, and its text decides.
+std::uint64_t tagOf(std::string_view key) {
+  if (key.size() == 17) {
+    std::uint64_t packed = 0;
+    std::size_t i = 0;
+    for (; i < 17; ++i) {
+      const char c = key[i];
+      if (i % 3 == 2) {
+        if (c != ':')
+          break;
+      } else if (c >= '0' && c <= '9') {
+        packed = packed << 4 | static_cast<std::uint64_t>(c - '0');
+      } else if (c >= 'A' && c <= 'F') {
+        packed = packed << 4 | static_cast<std::uint64_t>(c - 'A' + 10);
+      } else {
+        break;
+      }
+    }
+    if (i == 17)
+      return packedBit | packed;
+  }
+  std::uint64_t h = 14695981039346656037ULL;
+  for (unsigned char c : key)
+    h = (h ^ c) * 1099511628211ULL;
+  return mixed(h) & ~packedBit;
+}
+
 } // namespace
 
 const gpsGroups::slot *gpsGroups::lookup(std::string_view key,
-                                         std::uint64_t hash) const {
+                                         std::uint64_t tag) const {
   if (table_.empty())
     return nullptr;
   const std::size_t mask = table_.size() - 1;
-  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+  for (std::size_t i = mixed(tag) & mask;; i = (i + 1) & mask) {
     const slot &s = table_[i];
     if (s.key == noKey)
       return nullptr;
-    if (s.hash != hash || s.length != key.size())
-      continue;
-    // (An empty key may have no bytes at all to compare.)
-    const bool same =
-        key.empty() || (key.size() <= inlineLength
-                            ? std::memcmp(s.text, key.data(), key.size()) == 0
-                            : keys_[s.key].key == key);
-    if (same)
+    if (s.tag == tag && ((tag & packedBit) != 0 || keys_[s.key].key == key))
       return &s;
   }
 }
 
-std::size_t gpsGroups::freeSlot(std::uint64_t hash) const {
+std::size_t gpsGroups::freeSlot(std::uint64_t tag) const {
   const std::size_t mask = table_.size() - 1;
-  std::size_t i = hash & mask;
+  std::size_t i = mixed(tag) & mask;
   while (table_[i].key != noKey)
     i = (i + 1) & mask;
   return i;
@@ -121,8 +143,8 @@ std::size_t gpsGroups::freeSlot(std::uint64_t hash) const {
 
 const gpsGroups::slot &gpsGroups::keySlot(std::string_view key,
                                           std::size_t newGroup, bool &isNew) {
-  const std::uint64_t hash = hashOf(key);
-  const slot *found = lookup(key, hash);
+  const std::uint64_t tag = tagOf(key);
+  const slot *found = lookup(key, tag);
   isNew = found == nullptr;
   if (found)
     return *found;
@@ -131,22 +153,19 @@ const gpsGroups::slot &gpsGroups::keySlot(std::string_view key,
     old.swap(table_);
     for (const slot &s : old)
       if (s.key != noKey)
-        table_[freeSlot(s.hash)] = s;
+        table_[freeSlot(s.tag)] = s;
   }
-  slot &s = table_[freeSlot(hash)];
-  s.hash = hash;
+  slot &s = table_[freeSlot(tag)];
+  s.tag = tag;
   s.key = static_cast<std::uint32_t>(keys_.size());
   s.first = static_cast<std::uint32_t>(newGroup);
-  s.length = key.size();
-  if (!key.empty() && key.size() <= inlineLength)
-    std::memcpy(s.text, key.data(), key.size());
   keys_.push_back({std::string(key), {}});
   return s;
 }
 
 const std::vector<std::size_t> &gpsGroups::find(std::string_view bssid) const {
   static const std::vector<std::size_t> none;
-  const slot *found = lookup(bssid, hashOf(bssid));
+  const slot *found = lookup(bssid, tagOf(bssid));
   return found ? keys_[found->key].groups : none;
 }
 
@@ -173,7 +192,7 @@ std::size_t gpsGroups::openGroup(std::string_view bssid) {
 }
 
 std::size_t gpsGroups::groupOf(std::string_view bssid) {
-  const slot *found = lookup(bssid, hashOf(bssid));
+  const slot *found = lookup(bssid, tagOf(bssid));
   return found ? found->first : openGroup(bssid);
 }
 

@@ -86,25 +86,22 @@ public:
 
 private:
   // The index: an open-addressing table of the keys, each slot holding the
-  // key's hash, its text where it is short (a BSSID is 17 characters) and
-  // its first group, so that adding a point reads one slot and its group.
+  // key's tag (a BSSID's own bits, or a hash) and its first group, so that
+  // adding a point of a BSSID reads one slot of 16 bytes and its group.
   static constexpr std::uint32_t noKey = 0xFFFFFFFF;
-  static constexpr std::size_t inlineLength = 20;
   struct slot {
-    std::uint64_t hash = 0;
-    std::uint32_t key = noKey;    // into keys_
-    std::uint32_t first = 0;      // the key's first group
-    std::size_t length = 0;       // of the key
-    char text[inlineLength] = {}; // the key, where it is this short
+    std::uint64_t tag = 0;
+    std::uint32_t key = noKey; // into keys_
+    std::uint32_t first = 0;   // the key's first group
   };
   struct keyGroups {
     std::string key;
     std::vector<std::size_t> groups;
   };
 
-  const slot *lookup(std::string_view key, std::uint64_t hash) const;
-  /// The first empty slot on \p hash's probe path.
-  std::size_t freeSlot(std::uint64_t hash) const;
+  const slot *lookup(std::string_view key, std::uint64_t tag) const;
+  /// The first empty slot on \p tag's probe path.
+  std::size_t freeSlot(std::uint64_t tag) const;
   /// The slot of \p key, added with \p newGroup as its first group when
   /// the key is new (\p isNew).
   const slot &keySlot(std::string_view key, std::size_t newGroup, bool &isNew);

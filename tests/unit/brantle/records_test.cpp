@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cmath>
 
 namespace {
@@ -112,17 +114,25 @@ TEST(supplementSignal, LeavesUnmatchedAndZeroesWithoutTrack) {
   EXPECT_EQ(k.bestNoise, 0);
 }
 
-// Keys of every length the index keeps (empty, a BSSID, longer than a slot
-// holds), and enough of them that the table grows several times.
+// Keys of every kind the index keeps (empty, short, 17 characters that are
+// no BSSID, longer, BSSIDs in upper case and their lower-case twins, which
+// are other keys), and enough of them that the table grows several times.
 TEST(gpsGroups, FindsEveryKeyAfterTheIndexGrows) {
   gpsGroups track;
   track.clear();
   std::vector<std::string> keys;
-  for (int i = 0; i < 5000; ++i)
-    keys.push_back(i % 3 == 0   ? std::to_string(i)
-                   : i % 3 == 1 ? "00:0A:E9:1F:" + std::to_string(10000 + i)
-                                : "a BSSID column far longer than 17 " +
-                                      std::to_string(i));
+  for (int i = 0; i < 5000; ++i) {
+    char bssid[18];
+    std::snprintf(bssid, sizeof bssid,
+                  i % 5 == 3 ? "00:0A:E9:%02X:%02X:FF"
+                             : "00:0a:e9:%02x:%02x:ff",
+                  (i - i % 5 + 3) / 256, (i - i % 5 + 3) % 256);
+    keys.push_back(i % 5 == 0   ? std::to_string(i)
+                   : i % 5 == 1 ? "00:0A:E9:1F:" + std::to_string(10000 + i)
+                   : i % 5 == 2 ? "a BSSID column far longer than 17 " +
+                                      std::to_string(i)
+                                : std::string(bssid));
+  }
   for (int round = 0; round < 2; ++round)
     for (const std::string &key : keys)
       track.addPoint(key, point(round, 0, 0));
@@ -134,6 +144,7 @@ TEST(gpsGroups, FindsEveryKeyAfterTheIndexGrows) {
   }
   EXPECT_TRUE(track.find("a BSSID column far longer than 17 x").empty());
   EXPECT_TRUE(track.find("00:0A:E9:1F:1000").empty());
+  EXPECT_TRUE(track.find("00:0A:E9:00:03:fF").empty());
 }
 
 std::string gpsLine(const std::string &bssid, int signal) {
