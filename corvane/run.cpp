@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <system_error>
 #include <vector>
@@ -199,6 +200,34 @@ int runCorvane(int argc, const char *const *argv) {
   if (!openNs1(ns1, ns1Buffer, ns1Path))
     return fail("Error: cannot write " + ns1Path);
 
+  // Counting pass: the header announces exactly the records that follow. A
+  // damaged netxml counts the networks that closed before the damage. It
+  // runs beside the track's reading, the other long part of a run; the log
+  // is read again from its start for the records.
+  struct counted {
+    std::int32_t apCount = 0;
+    unsigned long damageLine = 0;
+  };
+  auto countRecords = [&csv, netxml, later = layout.later]() {
+    counted result;
+    if (netxml) {
+      result.damageLine = readNetxml(csv, [&](const netxmlNetwork &) {
+                            ++result.apCount;
+                            return true;
+                          }).damageLine;
+    } else {
+      lineReader lines(csv);
+      std::string_view line;
+      if (later)
+        lines.next(line); // the header, whatever its first name
+      while (lines.next(line))
+        if (isDataLine(line))
+          ++result.apCount;
+    }
+    return result;
+  };
+  std::future<counted> counting = std::async(std::launch::async, countRecords);
+
   console << "Reading GPS file .. "
           << "Status: ";
   console.flush();
@@ -209,24 +238,9 @@ int runCorvane(int argc, const char *const *argv) {
   console.flush();
   const gpsIndex index(gpsPoints);
 
-  // Counting pass: the header announces exactly the records that follow. A
-  // damaged netxml counts the networks that closed before the damage.
-  std::int32_t apCount = 0;
-  unsigned long damageLine = 0;
-  if (netxml) {
-    damageLine = readNetxml(csv, [&](const netxmlNetwork &) {
-                   ++apCount;
-                   return true;
-                 }).damageLine;
-  } else {
-    lineReader lines(csv);
-    std::string_view line;
-    if (layout.later)
-      lines.next(line); // the header, whatever its first name
-    while (lines.next(line))
-      if (isDataLine(line))
-        ++apCount;
-  }
+  const counted count = counting.get();
+  const std::int32_t apCount = count.apCount;
+  const unsigned long damageLine = count.damageLine;
   console << "Found " << apCount << " APs .." << '\n';
   console.flush();
 

@@ -1,12 +1,16 @@
 // The scanning helpers every reader relies on.
 #include "classes.h"
+#include "scan.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -91,3 +95,102 @@ TEST(fileCheck, NeedsOneWord) {
 }
 
 } // namespace
+
+namespace {
+
+// A field's number: what a stream reads with operator>>, followed by
+// nothing but blanks and tabs. The common plain forms are read without a
+// stream; every text must give what the stream gives.
+template <class T> bool streamNumber(const std::string &text, T &value) {
+  std::istringstream in(text);
+  in >> value;
+  if (in.fail())
+    return false;
+  for (int c; (c = in.get()) != EOF;)
+    if (c != ' ' && c != '\t')
+      return false;
+  return true;
+}
+
+template <class T> void expectSameAsStream(const std::string &text) {
+  T fast{}, slow{};
+  const bool fastOk = fieldNumber(text, fast);
+  const bool slowOk = streamNumber(text, slow);
+  ASSERT_EQ(fastOk, slowOk) << '"' << text << '"';
+  if (fastOk) {
+    EXPECT_EQ(std::memcmp(&fast, &slow, sizeof fast), 0)
+        << '"' << text << "\" " << fast << " " << slow;
+  }
+}
+
+} // namespace
+
+TEST(fieldNumber, ReadsEveryTextAsTheStreamDoes) {
+  std::vector<std::string> texts = {"0",
+                                    "-0",
+                                    "7",
+                                    " 7",
+                                    "7 ",
+                                    "\t7\t",
+                                    "+7",
+                                    "+-7",
+                                    "-+7",
+                                    "--7",
+                                    "07",
+                                    "",
+                                    " ",
+                                    "-",
+                                    ".",
+                                    "-.",
+                                    "5.",
+                                    ".5",
+                                    "-.5",
+                                    "5.5.5",
+                                    "1e5",
+                                    "1E-5",
+                                    "1e",
+                                    "0x1A",
+                                    "1,5",
+                                    "7\r",
+                                    "\n7",
+                                    "12a",
+                                    "2147483647",
+                                    "2147483648",
+                                    "-2147483648",
+                                    "-2147483649",
+                                    "999999999",
+                                    "1000000000",
+                                    "99999999999999999999",
+                                    "3.4028235e38",
+                                    "3.5e38",
+                                    "1e-50",
+                                    "1e400",
+                                    "inf",
+                                    "nan",
+                                    "40.712345",
+                                    "-74.005676",
+                                    "11.000000",
+                                    "0.1000000000000000055511151231257827",
+                                    "123456789012345678901234567890.5"};
+  // Plain decimals of every length, with and without fractions.
+  std::uint64_t seed = 42;
+  for (int i = 0; i < 3000; ++i) {
+    seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+    const int digits = 1 + static_cast<int>(seed >> 60) % 12;
+    const int fraction = static_cast<int>(seed >> 56) % 22;
+    std::string text = (seed >> 40) % 3 == 0 ? "-" : "";
+    for (int d = 0; d < digits; ++d)
+      text += static_cast<char>('0' + (seed >> (d * 4 % 40)) % 10);
+    if (fraction > 0) {
+      text += '.';
+      for (int d = 0; d < fraction; ++d)
+        text += static_cast<char>('0' + (seed >> (d * 3 % 50)) % 10);
+    }
+    texts.push_back(text);
+  }
+  for (const std::string &text : texts) {
+    expectSameAsStream<std::int32_t>(text);
+    expectSameAsStream<float>(text);
+    expectSameAsStream<double>(text);
+  }
+}
