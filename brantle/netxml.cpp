@@ -30,7 +30,9 @@
 #include <expat.h>
 
 #include <array>
+#include <cstdint>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -41,6 +43,84 @@ bool isReading(std::int32_t value) {
   return value != 0 && value != -256 && value != 1024;
 }
 
+// The elements a record is read from; every other name is `other`.
+enum class element : std::uint8_t {
+  other,
+  wirelessNetwork,
+  wirelessClient,
+  ssid,
+  essid,
+  encryption,
+  maxRate,
+  info,
+  bssid,
+  channel,
+  packets,
+  llc,
+  data,
+  crypt,
+  total,
+  snrInfo,
+  maxSignalDbm,
+  maxNoiseDbm,
+  maxSignalRssi,
+  maxNoiseRssi,
+  gpsInfo,
+  minLat,
+  minLon,
+  minAlt,
+  minSpd,
+  maxLat,
+  maxLon,
+  maxAlt,
+  maxSpd,
+};
+
+struct elementName {
+  std::string_view name;
+  element id;
+};
+const elementName elementNames[] = {
+    {"wireless-network", element::wirelessNetwork},
+    {"wireless-client", element::wirelessClient},
+    {"SSID", element::ssid},
+    {"essid", element::essid},
+    {"encryption", element::encryption},
+    {"max-rate", element::maxRate},
+    {"info", element::info},
+    {"BSSID", element::bssid},
+    {"channel", element::channel},
+    {"packets", element::packets},
+    {"LLC", element::llc},
+    {"data", element::data},
+    {"crypt", element::crypt},
+    {"total", element::total},
+    {"snr-info", element::snrInfo},
+    {"max_signal_dbm", element::maxSignalDbm},
+    {"max_noise_dbm", element::maxNoiseDbm},
+    {"max_signal_rssi", element::maxSignalRssi},
+    {"max_noise_rssi", element::maxNoiseRssi},
+    {"gps-info", element::gpsInfo},
+    {"min-lat", element::minLat},
+    {"min-lon", element::minLon},
+    {"min-alt", element::minAlt},
+    {"min-spd", element::minSpd},
+    {"max-lat", element::maxLat},
+    {"max-lon", element::maxLon},
+    {"max-alt", element::maxAlt},
+    {"max-spd", element::maxSpd},
+};
+
+element elementOf(const XML_Char *name) {
+  const std::string_view text(name);
+  for (const elementName &e : elementNames)
+    if (e.name.size() == text.size() && e.name == text)
+      return e.id;
+  return element::other;
+}
+
+// The signal and noise readings of <snr-info>, in the order of their
+// elements.
 enum class snr {
   signalDbm,
   noiseDbm,
@@ -49,20 +129,14 @@ enum class snr {
   count,
 };
 
-const char *const snrNames[] = {"max_signal_dbm", "max_noise_dbm",
-                                "max_signal_rssi", "max_noise_rssi"};
-
-const char *const boxNames[] = {"min-lat", "min-lon", "min-alt", "min-spd",
-                                "max-lat", "max-lon", "max-alt", "max-spd"};
-
 } // namespace
 
 struct netxmlReader::state {
   XML_Parser parser = nullptr;
   std::deque<kismet> *ready = nullptr;
 
-  // Element names from the root down to the element being read.
-  std::vector<std::string> path;
+  // The elements from the root down to the element being read.
+  std::vector<element> path;
   std::size_t networkDepth = 0; // path size inside <wireless-network>; 0 off
   std::size_t clientDepth = 0;  // the same for a <wireless-client>
   std::string text;             // character data of the current element
@@ -81,7 +155,7 @@ struct netxmlReader::state {
 
   void startNetwork(const XML_Char **attributes);
   void endNetwork();
-  void leaf(const std::string &name, const std::string &parent);
+  void leaf(element name, element parent);
 };
 
 namespace {
@@ -96,23 +170,23 @@ std::string attributeOf(const XML_Char **attributes, const char *name) {
 void XMLCALL onStart(void *data, const XML_Char *name,
                      const XML_Char **attributes) {
   auto &s = *static_cast<netxmlReader::state *>(data);
-  s.path.emplace_back(name);
+  const element e = elementOf(name);
+  s.path.push_back(e);
   s.text.clear();
   if (s.clientDepth != 0)
     return;
-  const std::string &element = s.path.back();
   if (s.networkDepth == 0) {
-    if (element == "wireless-network") {
+    if (e == element::wirelessNetwork) {
       s.networkDepth = s.path.size();
       s.startNetwork(attributes);
     }
     return;
   }
-  if (element == "wireless-client") {
+  if (e == element::wirelessClient) {
     s.clientDepth = s.path.size();
-  } else if (element == "SSID" && s.path.size() == s.networkDepth + 1) {
+  } else if (e == element::ssid && s.path.size() == s.networkDepth + 1) {
     ++s.ssidBlocks;
-  } else if (element == "essid" && s.ssidBlocks == 1) {
+  } else if (e == element::essid && s.ssidBlocks == 1) {
     s.cloaked = attributeOf(attributes, "cloaked") == "true";
   }
 }
@@ -127,7 +201,7 @@ void XMLCALL onEnd(void *data, const XML_Char * /*name*/) {
     if (depth == s.networkDepth) {
       s.endNetwork();
       s.networkDepth = 0;
-    } else {
+    } else if (s.path[depth - 1] != element::other) {
       s.leaf(s.path[depth - 1], s.path[depth - 2]);
     }
   }
@@ -135,9 +209,12 @@ void XMLCALL onEnd(void *data, const XML_Char * /*name*/) {
   s.text.clear();
 }
 
+// Character data counts only for an element a record is read from; the
+// text is cleared at every tag.
 void XMLCALL onText(void *data, const XML_Char *text, int length) {
   auto &s = *static_cast<netxmlReader::state *>(data);
-  if (s.networkDepth != 0 && s.clientDepth == 0)
+  if (s.networkDepth != 0 && s.clientDepth == 0 &&
+      s.path.back() != element::other)
     s.text.append(text, static_cast<std::size_t>(length));
 }
 
@@ -167,8 +244,7 @@ void netxmlReader::state::startNetwork(const XML_Char **attributes) {
     rec.valid = false;
 }
 
-void netxmlReader::state::leaf(const std::string &name,
-                               const std::string &parent) {
+void netxmlReader::state::leaf(element name, element parent) {
   const std::size_t depth = path.size();
   const bool inNetwork = depth == networkDepth + 1;
   const bool inGroup = depth == networkDepth + 2; // SSID, packets, snr, gps
@@ -176,50 +252,50 @@ void netxmlReader::state::leaf(const std::string &name,
     if (!fieldNumber(text, value))
       rec.valid = false;
   };
-
-  if (inGroup && parent == "SSID" && ssidBlocks == 1) {
-    if (name == "essid") {
+  if (inGroup && parent == element::ssid && ssidBlocks == 1) {
+    if (name == element::essid) {
       rec.ssid = netxmlBytes(text);
       ssidNamed = !rec.ssid.empty();
-    } else if (name == "encryption") {
+    } else if (name == element::encryption) {
       encrypted = encrypted || text != "None";
-    } else if (name == "max-rate") {
+    } else if (name == element::maxRate) {
       number(rec.maxrate);
-    } else if (name == "info") {
+    } else if (name == element::info) {
       rec.info = netxmlBytes(text);
       infoSeen = true;
     }
   } else if (inNetwork) {
-    if (name == "BSSID") {
+    if (name == element::bssid) {
       rec.bssid = netxmlBytes(text);
       bssidPassed = rec.bssid.size() == 17;
-    } else if (name == "channel") {
+    } else if (name == element::channel) {
       // airodump-ng writes 0 for a 5 GHz channel: it fails like any other
       // channel beyond 14.
       channelPassed = fieldNumber(text, rec.channel) && rec.channel >= 1 &&
                       rec.channel <= 14;
     }
-  } else if (inGroup && parent == "packets") {
-    if (name == "LLC")
+  } else if (inGroup && parent == element::packets) {
+    if (name == element::llc)
       number(rec.llc);
-    else if (name == "data")
+    else if (name == element::data)
       number(rec.data);
-    else if (name == "crypt")
+    else if (name == element::crypt)
       number(rec.crypt);
-    else if (name == "total")
+    else if (name == element::total)
       number(rec.total);
-  } else if (inGroup && parent == "snr-info") {
-    for (int i = 0; i < static_cast<int>(snr::count); ++i)
-      if (name == snrNames[i]) {
-        number(snrValues[i]);
-        snrSeen[i] = true;
-      }
-  } else if (inGroup && parent == "gps-info") {
+  } else if (inGroup && parent == element::snrInfo) {
+    const int first = static_cast<int>(element::maxSignalDbm);
+    const int i = static_cast<int>(name) - first;
+    if (i >= 0 && i < static_cast<int>(snr::count)) {
+      number(snrValues[i]);
+      snrSeen[i] = true;
+    }
+  } else if (inGroup && parent == element::gpsInfo) {
     double *box[] = {&rec.minLat, &rec.minLon, &rec.minAlt, &rec.minSpd,
                      &rec.maxLat, &rec.maxLon, &rec.maxAlt, &rec.maxSpd};
-    for (int i = 0; i < 8; ++i)
-      if (name == boxNames[i])
-        number(*box[i]);
+    const int i = static_cast<int>(name) - static_cast<int>(element::minLat);
+    if (i >= 0 && i < 8)
+      number(*box[i]);
   }
 }
 
