@@ -76,15 +76,13 @@ void forEachAttribute(std::string_view text, Visit visit) {
 // ---------------------------------------------------------------------------
 
 /// Loads the track at \p gpsPath into \p track (a placeholder group first)
-/// and prints the "> loading gps data from [...]" line.
-void loadGpsFile(const std::string &gpsPath, gpsGroups &track);
-
-/// The bytes of a file; empty when it cannot be read.
-std::string readWholeFile(const std::string &path);
+/// and prints the "> loading gps data from [...]" line; false, with the
+/// track's message, when the file could not be read.
+bool loadGpsFile(const std::string &gpsPath, gpsGroups &track);
 
 /// Loads a track from a seekable stream, which is read twice; the same,
-/// without the console line.
-void loadGpsStream(std::istream &in, gpsGroups &track);
+/// without the console line. False on a read error.
+bool loadGpsStream(std::istream &in, gpsGroups &track);
 
 /// Loads a track held in memory.
 void loadGpsText(const std::string &text, gpsGroups &track);

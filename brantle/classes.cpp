@@ -1,4 +1,5 @@
 #include "classes.h"
+#include "files.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,6 +7,10 @@
 #include <utility>
 
 int common::fileCheck(std::string path) {
+  // Only a regular file is opened: a FIFO without a writer would block the
+  // run, and a device such as /dev/zero never ends.
+  if (!isRegularFile(path))
+    return 0;
   std::ifstream in(path);
   std::string word;
   int usable = (in >> word) ? 1 : 0;

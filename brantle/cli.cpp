@@ -1,8 +1,10 @@
 // brantle's command line: banner, help, arguments, the GPS option, the log
 // type, the input test, the run mode and the count line.
 #include "brantle.h"
+#include "files.h"
 
 #include <iostream>
+#include <new>
 
 std::int32_t convertedCount = 0;
 
@@ -105,11 +107,12 @@ std::string askForGpsFile(bool &invalidPath) {
     std::cout.flush();
     std::string path;
     std::cin >> path;
-    if (common::fileCheck(path) == 0) {
+    const std::string refusal = common::fileCheck(path) == 0
+                                    ? "*ERROR = INVALID GPS FILE PROVIDED"
+                                    : unsupportedText(path);
+    if (!refusal.empty()) {
       invalidPath = true;
-      std::cout << '\n'
-                << "*ERROR = INVALID GPS FILE PROVIDED" << '\n'
-                << std::endl;
+      std::cout << '\n' << refusal << '\n' << std::endl;
     } else {
       result = path;
     }
@@ -120,7 +123,9 @@ std::string askForGpsFile(bool &invalidPath) {
   return result;
 }
 
-int runBrantle(int argc, const char *const *argv) {
+namespace {
+
+int runChecked(int argc, const char *const *argv) {
   convertedCount = 0;
   std::ostream &out = std::cout;
   out << brantleVersion << "\n" << bannerLine() << "\n-----" << std::endl;
@@ -159,9 +164,12 @@ int runBrantle(int argc, const char *const *argv) {
         continue;
       state.useGps = 1;
       state.gpsPath = args[i].substr(3);
-      if (common::fileCheck(state.gpsPath) == 0) {
+      const std::string refusal = common::fileCheck(state.gpsPath) == 0
+                                      ? "*ERROR = INVALID GPS FILE PROVIDED"
+                                      : unsupportedText(state.gpsPath);
+      if (!refusal.empty()) {
         state.useGps = 0;
-        printError(state, "*ERROR = INVALID GPS FILE PROVIDED");
+        printError(state, refusal.c_str());
       }
     }
     state.logType = logTypeOf(state.inFile);
@@ -179,11 +187,23 @@ int runBrantle(int argc, const char *const *argv) {
     }
   }
 
-  if (state.useGps == 1)
-    loadGpsFile(state.gpsPath, state.track);
+  // A track that cannot be read ends the run: a conversion without it would
+  // be taken for the whole one.
+  const bool trackRead =
+      state.useGps == 0 || loadGpsFile(state.gpsPath, state.track);
+  if (!trackRead)
+    state.errorPrinted = true;
 
-  if (common::fileCheck(state.inFile) == 0) {
+  // A database is no text; every other log is read as Kismet wrote it.
+  const bool textLog = state.logType != 0 && state.logType != 'K';
+  if (!trackRead) {
+    // the track's message stands
+  } else if (common::fileCheck(state.inFile) == 0) {
     printError(state, "*ERROR = INVALID INPUT FILE");
+  } else if (const std::string refusal =
+                 textLog ? unsupportedText(state.inFile) : std::string();
+             !refusal.empty()) {
+    printError(state, refusal.c_str());
   } else {
     struct runMode {
       const char *flag;
@@ -226,4 +246,19 @@ int runBrantle(int argc, const char *const *argv) {
       << " NETWORKS SUCCESSFULLY CONVERTED -----     *******" << '\n'
       << std::endl;
   return state.errorPrinted ? 1 : 0;
+}
+
+} // namespace
+
+int runBrantle(int argc, const char *const *argv) {
+  // Nothing ends the program by an exception: a survey too large for the
+  // memory at hand is reported like any other failure.
+  try {
+    return runChecked(argc, argv);
+  } catch (const std::bad_alloc &) {
+    std::cout << '\n' << "*ERROR = OUT OF MEMORY" << '\n' << std::endl;
+  } catch (const std::exception &failure) {
+    std::cout << '\n' << "*ERROR = " << failure.what() << '\n' << std::endl;
+  }
+  return 1;
 }

@@ -2,6 +2,7 @@
 // track, then one centre record per network and its corner or track-point
 // records.
 #include "brantle.h"
+#include "files.h"
 #include "kismetdb.h"
 #include "later_csv.h"
 #include "memory.h"
@@ -41,20 +42,6 @@ private:
       std::chrono::steady_clock::now();
 };
 
-/// Same file: the same device and inode when both exist, otherwise the same
-/// path once both are made absolute and normalised.
-bool sameFile(const std::string &a, const std::string &b) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  if (fs::exists(a, ec) && fs::exists(b, ec)) {
-    bool same = fs::equivalent(a, b, ec);
-    if (!ec)
-      return same;
-  }
-  return fs::absolute(a, ec).lexically_normal() ==
-         fs::absolute(b, ec).lexically_normal();
-}
-
 } // namespace
 
 void convertKW(char mode, runState &state) {
@@ -76,25 +63,33 @@ void convertKW(char mode, runState &state) {
                                   ? database->surveyDate()
                                   : getKLogDate(state.inFile, state.logType);
 
-  // The output is checked before it is opened, so that nothing is truncated
-  // when the run refuses.
+  // The output is checked before the question, and opened only once the
+  // run is about to write its header: a run that refuses, or that is
+  // interrupted at the question, leaves an existing output as it was.
   if (state.outFile.empty()) {
     printError(state, "*ERROR = NO OUTPUT FILE PROVIDED");
     return;
   }
-  if (sameFile(state.outFile, state.inFile) ||
-      (state.useGps == 1 && sameFile(state.outFile, state.gpsPath))) {
+  auto isInput = [&](const std::string &path) {
+    if (sameFile(path, state.inFile))
+      return true;
+    // A database's side files hold the part of the survey that its writer
+    // had not yet moved into the database.
+    if (state.logType == 'K')
+      for (const char *side : {"-wal", "-shm", "-journal"})
+        if (sameFile(path, state.inFile + side))
+          return true;
+    return state.useGps == 1 && sameFile(path, state.gpsPath);
+  };
+  if (isInput(state.outFile)) {
     printError(state, "*ERROR = OUTPUT FILE IS ALSO AN INPUT FILE");
     return;
   }
-  // A large buffer: a million records cost a few hundred writes, not
-  // tens of thousands.
-  std::vector<char> outBuffer(1 << 20);
-  std::ofstream out;
-  out.rdbuf()->pubsetbuf(outBuffer.data(),
-                         static_cast<std::streamsize>(outBuffer.size()));
-  out.open(state.outFile, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!out.is_open()) {
+  if (holdsKismetLog(state.outFile)) {
+    printError(state, "*ERROR = OUTPUT FILE IS A KISMET LOG, NOT OVERWRITTEN");
+    return;
+  }
+  if (!canWrite(state.outFile)) {
     printError(state, "*ERROR = COULD NOT WRITE OUTPUT FILE");
     return;
   }
@@ -121,17 +116,50 @@ void convertKW(char mode, runState &state) {
     if (invalidPath)
       state.errorPrinted = true;
     if (answer != "ERROR") {
+      if (sameFile(answer, state.outFile)) {
+        printError(state, "*ERROR = OUTPUT FILE IS ALSO AN INPUT FILE");
+        return;
+      }
       state.gpsPath = answer;
       state.useGps = 1;
-      loadGpsFile(state.gpsPath, state.track);
+      if (!loadGpsFile(state.gpsPath, state.track)) {
+        state.errorPrinted = true;
+        return;
+      }
     }
+  }
+
+  // The refusals that the log's header decides.
+  if (layout.later && !layout.missing.empty()) {
+    printError(state,
+               ("*ERROR = UNKNOWN LOG LAYOUT, MISSING COLUMN " + layout.missing)
+                   .c_str());
+    return;
+  }
+  if (state.logType == 'C' && !layout.later && !hasSignalColumns &&
+      in.good() && in.rdbuf()->sgetc() != std::char_traits<char>::eof()) {
+    getKRecord(in, state.logType, hasSignalColumns, state.track); // says why
+    state.errorPrinted = true;
+    return;
+  }
+
+  // A large buffer: a million records cost a few hundred writes, not
+  // tens of thousands.
+  std::vector<char> outBuffer(1 << 20);
+  std::ofstream out;
+  out.rdbuf()->pubsetbuf(outBuffer.data(),
+                         static_cast<std::streamsize>(outBuffer.size()));
+  out.open(state.outFile, std::ios::out | std::ios::trunc | std::ios::binary);
+  if (!out.is_open()) {
+    printError(state, "*ERROR = COULD NOT WRITE OUTPUT FILE");
+    return;
   }
 
   writeWHeaders(out, mode, logDate);
   const bool extraRecords = mode == 'X' || mode == 'T';
   progress shown;
   wiscanLines lines;
-  auto convert = [&](kismet &network) {
+  auto convert = [&](const kismet &network) {
     if (!network.valid || !network.sanityCheck()) {
       if (extraRecords)
         shown.show('X');
@@ -195,27 +223,18 @@ void convertKW(char mode, runState &state) {
       printError(state, ("*ERROR = DAMAGED LOG, READ UP TO LINE " +
                          std::to_string(reader.damageLine()))
                             .c_str());
+    if (reader.readFailed())
+      printError(state, "*ERROR = INVALID INPUT FILE");
   } else if (layout.later) {
-    if (!layout.missing.empty()) {
-      printError(state, ("*ERROR = UNKNOWN LOG LAYOUT, MISSING COLUMN " +
-                         layout.missing)
-                            .c_str());
-    } else {
-      kismet network;
-      while (getKCLaterRecord(in, layout, network))
-        convert(network);
-    }
-  } else {
-    while (in.good() && in.rdbuf()->sgetc() != std::char_traits<char>::eof()) {
-      kismet network =
-          getKRecord(in, state.logType, hasSignalColumns, state.track);
-      if (state.logType == 'C' && !hasSignalColumns) {
-        state.errorPrinted = true; // the old-version message ends the run
-        break;
-      }
+    kismet network;
+    while (getKCLaterRecord(in, layout, network))
       convert(network);
-    }
+  } else {
+    while (in.good() && in.rdbuf()->sgetc() != std::char_traits<char>::eof())
+      convert(getKRecord(in, state.logType, hasSignalColumns, state.track));
   }
+  if (logBuffer.failed()) // a read error, not the end of the log
+    printError(state, "*ERROR = INVALID INPUT FILE");
 
   out.close();
   if (out.fail())

@@ -63,6 +63,9 @@ public:
     setg(bytes_.data(), bytes_.data(), bytes_.data());
   }
 
+  /// Whether reading the file failed, as against reaching its end.
+  bool failed() const { return failed_; }
+
 protected:
   int_type underflow() override {
     if (gptr() < egptr())
@@ -76,6 +79,7 @@ protected:
     if (file_.good()) {
       file_.read(bytes_.data() + kept, static_cast<std::streamsize>(block_));
       got = static_cast<std::size_t>(file_.gcount());
+      failed_ = failed_ || file_.bad();
     }
     setg(bytes_.data(), bytes_.data() + kept, bytes_.data() + kept + got);
     return got == 0 ? traits_type::eof() : traits_type::to_int_type(*gptr());
@@ -111,6 +115,7 @@ private:
   std::size_t block_, window_;
   std::vector<char> bytes_;
   off_type start_ = 0; // the file offset of eback()
+  bool failed_ = false;
 };
 
 #endif

@@ -353,6 +353,10 @@ bool netxmlReader::next(kismet &rec) {
     block.resize(1 << 16);
     in_.read(block.data(), static_cast<std::streamsize>(block.size()));
     const int got = static_cast<int>(in_.gcount());
+    if (in_.bad()) { // a read error is no end of the log
+      finished_ = readFailed_ = true;
+      break;
+    }
     const bool last = got == 0;
     if (XML_Parse(state_->parser, block.data(), got, last) ==
         XML_STATUS_ERROR) {

@@ -30,6 +30,9 @@ public:
   bool damaged() const { return damaged_; }
   unsigned long damageLine() const { return damageLine_; }
 
+  /// After next() gave false: whether reading the file failed.
+  bool readFailed() const { return readFailed_; }
+
   struct state; // the parser's view of the element being read
 
 private:
@@ -38,6 +41,7 @@ private:
   std::deque<kismet> ready_; // networks closed in the last block
   bool finished_ = false;
   bool damaged_ = false;
+  bool readFailed_ = false;
   unsigned long damageLine_ = 0;
 };
 

@@ -265,7 +265,7 @@ template <typename Visit> void forEachPointLine(std::istream &in, Visit visit) {
 
 } // namespace
 
-void loadGpsStream(std::istream &in, gpsGroups &track) {
+bool loadGpsStream(std::istream &in, gpsGroups &track) {
   track.clear(); // the placeholder group
 
   // First pass: the groups in the order in which their BSSIDs first appear,
@@ -279,6 +279,8 @@ void loadGpsStream(std::istream &in, gpsGroups &track) {
       counts.resize(g + 1);
     ++counts[g];
   });
+  if (in.bad())
+    return false; // a read error, not the end of the track
   for (std::size_t g = 0; g < track.groups.size(); ++g)
     track.groups[g].reserve(counts[g]);
   in.clear();
@@ -290,43 +292,23 @@ void loadGpsStream(std::istream &in, gpsGroups &track) {
     const kisgps point = pointOf(rest, key);
     track.groups[track.groupOf(key)].push_back(point);
   });
+  return !in.bad();
 }
 
 void loadGpsText(const std::string &text, gpsGroups &track) {
   memoryBuffer buffer(text);
   std::istream in(&buffer);
-  loadGpsStream(in, track);
+  loadGpsStream(in, track); // memory cannot fail to be read
 }
 
-std::string readWholeFile(const std::string &path) {
-  std::ifstream in(path, std::ios::in | std::ios::binary);
-  std::string text;
-  if (!in.is_open())
-    return text;
-  // One read of the whole size where the file tells it, then blocks for
-  // whatever a growing or unseekable file still holds.
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (!ec && size > 0 && size < text.max_size()) {
-    text.resize(static_cast<std::size_t>(size));
-    in.read(text.data(), static_cast<std::streamsize>(size));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-  }
-  char block[1 << 16];
-  while (in.read(block, sizeof block) || in.gcount() > 0)
-    text.append(block, static_cast<std::size_t>(in.gcount()));
-  return text;
-}
-
-void loadGpsFile(const std::string &gpsPath, gpsGroups &track) {
+bool loadGpsFile(const std::string &gpsPath, gpsGroups &track) {
   std::ifstream file(gpsPath, std::ios::in | std::ios::binary);
   std::cout << "> loading gps data from [" << gpsPath << "] ...   ";
   std::cout.flush();
-  if (file.is_open() && file.tellg() != std::streampos(-1)) {
-    loadGpsStream(file, track);
-  } else {
-    // A pipe cannot be read twice: it is taken into memory first.
-    loadGpsText(readWholeFile(gpsPath), track);
+  if (!file.is_open() || !loadGpsStream(file, track)) {
+    std::cout << '\n' << "*ERROR = INVALID GPS FILE PROVIDED" << '\n' << std::endl;
+    return false;
   }
   std::cout << "successful." << std::endl;
+  return true;
 }

@@ -193,6 +193,7 @@ struct netxmlNetwork {
 struct netxmlResult {
   bool stopped = false;         // the visitor asked to stop
   unsigned long damageLine = 0; // where an ill-formed or cut log ends; 0 whole
+  bool readFailed = false;      // reading the file failed before its end
 };
 
 /// Parses the netxml log \p in a block at a time and hands every network

@@ -16,11 +16,102 @@
 
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <memory>
+#include <random>
+#include <system_error>
 #include <ostream>
 #include <vector>
 
 namespace {
+
+/// A database that is read without creating, changing or removing a file
+/// beside it. A database whose writer was killed leaves a -wal (or a
+/// -journal) beside it, which holds the last part of the survey; SQLite
+/// would write to it, or beside it, on opening. Such a database is read from
+/// a private copy, in a folder of its own that goes with this object. Any
+/// other database is opened as immutable, so that SQLite makes no -shm and
+/// takes no lock, on a read-only medium too.
+class untouchedDatabase {
+public:
+  untouchedDatabase() = default;
+  untouchedDatabase(const untouchedDatabase &) = delete;
+  untouchedDatabase &operator=(const untouchedDatabase &) = delete;
+  ~untouchedDatabase() {
+    if (!copyDir_.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(copyDir_, ec);
+    }
+  }
+
+  /// Opens \p path into \p db; SQLite's result code.
+  int open(const std::string &path, sqlite3 **db) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    bool sideFiles = false;
+    for (const char *side : {"-wal", "-journal"})
+      sideFiles = sideFiles || fs::exists(path + side, ec);
+    if (!sideFiles)
+      return sqlite3_open_v2(immutableUri(path).c_str(), db,
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    const fs::path copy = makeCopy(path);
+    if (copy.empty()) {
+      *db = nullptr;
+      return SQLITE_CANTOPEN;
+    }
+    // Read-write, so that SQLite recovers the copy's -wal or -journal.
+    return sqlite3_open_v2(copy.string().c_str(), db, SQLITE_OPEN_READWRITE,
+                           nullptr);
+  }
+
+private:
+  static std::string immutableUri(const std::string &path) {
+    std::string uri = path.size() > 0 && path[0] == '/' ? "file://" : "file:";
+    for (char c : path) {
+      if (c == '%')
+        uri += "%25";
+      else if (c == '?')
+        uri += "%3f";
+      else if (c == '#')
+        uri += "%23";
+#ifdef _WIN32
+      else if (c == '\\')
+        uri += '/';
+#endif
+      else
+        uri += c;
+    }
+    return uri + "?immutable=1";
+  }
+
+  /// Copies the database and its side files into a new private folder; the
+  /// copy's path, or empty when it could not be made.
+  std::filesystem::path makeCopy(const std::string &path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path tmp = fs::temp_directory_path(ec);
+    if (ec)
+      return {};
+    std::random_device random;
+    for (int attempt = 0; attempt < 100 && copyDir_.empty(); ++attempt) {
+      const fs::path dir = tmp / ("survey-kismet-" + std::to_string(random()));
+      if (fs::create_directory(dir, ec))
+        copyDir_ = dir;
+    }
+    if (copyDir_.empty())
+      return {};
+    const fs::path copy = copyDir_ / "survey.kismet";
+    if (!fs::copy_file(path, copy, ec))
+      return {};
+    for (const char *side : {"-wal", "-journal"})
+      if (fs::exists(path + side, ec) &&
+          !fs::copy_file(path + side, copy.string() + side, ec))
+        return {};
+    return copy;
+  }
+
+  std::filesystem::path copyDir_;
+};
 
 using json = nlohmann::json;
 
@@ -461,6 +552,7 @@ constexpr std::size_t noAp = static_cast<std::size_t>(-1);
 // the number of packets: an access point's MAC as a number in a sorted
 // table, the first and last of its chained points, and its privacy bit.
 struct kismetdbLog::impl {
+  untouchedDatabase file; // closed after the connection
   sqlite3 *db = nullptr;
   double scale = 1.0;              // 1e-5 for db_version 4
   std::int64_t apCount = 0;        // every access point, MAC or not
@@ -522,8 +614,7 @@ std::uint32_t kismetdbLog::impl::settle(std::size_t ap,
 kismetdbLog::kismetdbLog(const std::string &path)
     : impl_(std::make_unique<impl>()) {
   impl &d = *impl_;
-  if (sqlite3_open_v2(path.c_str(), &d.db, SQLITE_OPEN_READONLY, nullptr) !=
-      SQLITE_OK) {
+  if (d.file.open(path, &d.db) != SQLITE_OK) {
     error_ = d.message();
     return;
   }

@@ -228,6 +228,10 @@ readNetxml(std::istream &in,
   for (;;) {
     in.read(block.data(), static_cast<std::streamsize>(block.size()));
     const int got = static_cast<int>(in.gcount());
+    if (in.bad()) {
+      result.readFailed = true;
+      break;
+    }
     const bool last = got == 0;
     const XML_Status status = XML_Parse(p.parser, block.data(), got, last);
     if (p.stopped) {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <future>
 #include <iostream>
+#include <new>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -28,13 +30,83 @@ bool sameFile(const std::string &a, const std::string &b) {
          fs::absolute(b, ec).lexically_normal();
 }
 
-/// Opens \p path for reading; a directory counts as unreadable.
+/// Opens \p path for reading. Only a regular file is opened: a folder has
+/// no lines, a FIFO without a writer would block the run, a pipe cannot be
+/// read twice and a device such as /dev/zero never ends.
 bool openForReading(std::ifstream &in, const std::string &path) {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec))
+  if (!std::filesystem::is_regular_file(path, ec))
     return false;
   in.open(path, std::ios::in | std::ios::binary);
   return in.is_open();
+}
+
+/// Up to \p size bytes from the start of \p path.
+std::string firstBytes(const std::string &path, std::size_t size) {
+  std::string bytes(size, '\0');
+  std::ifstream in(path, std::ios::in | std::ios::binary);
+  in.read(bytes.data(), static_cast<std::streamsize>(size));
+  bytes.resize(in.is_open() ? static_cast<std::size_t>(in.gcount()) : 0);
+  return bytes;
+}
+
+/// An existing file that holds a Kismet log or track: an SQLite database,
+/// a CSV or .network log by its first line, an XML log or track by its root
+/// element. Such a file is never overwritten.
+bool holdsKismetLog(const std::string &path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec))
+    return false;
+  const std::string head = firstBytes(path, 4096);
+  const std::string_view text(head);
+  const std::string_view firstLine = text.substr(0, text.find('\n'));
+  auto startsWith = [](std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+  };
+  return startsWith(text, std::string_view("SQLite format 3\0", 16)) ||
+         startsWith(firstLine, "Network;NetType;") ||
+         startsWith(firstLine, "Network 1: ") ||
+         text.find("<gps-run") != std::string_view::npos ||
+         text.find("<detection-run") != std::string_view::npos;
+}
+
+/// Whether \p path can be written, found out without truncating an existing
+/// file and without leaving a new one behind.
+bool canWrite(const std::string &path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const bool existed = fs::exists(path, ec);
+  if (existed && fs::is_directory(path, ec))
+    return false;
+  bool opened;
+  {
+    std::ofstream probe(path, std::ios::out | std::ios::app | std::ios::binary);
+    opened = probe.is_open();
+  }
+  if (opened && !existed)
+    fs::remove(path, ec);
+  return opened;
+}
+
+/// The message for a text input that is not as Kismet writes it, empty for
+/// one that is: UTF-16 text (a byte-order mark, or every second byte 0 in
+/// its first line), or lines ended by a carriage return alone.
+std::string unsupportedText(const std::string &path) {
+  const std::string head = firstBytes(path, std::size_t(1) << 16);
+  const std::string_view text(head);
+  const std::string_view firstLine = text.substr(0, text.find('\n'));
+  bool oddZero = firstLine.size() >= 2, evenZero = firstLine.size() >= 2;
+  for (std::size_t i = 0; i < firstLine.size(); ++i)
+    ((i % 2) ? oddZero : evenZero) &= firstLine[i] == '\0';
+  if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF" ||
+      oddZero || evenZero)
+    return "Error: " + path + " is UTF-16 text; save it as ASCII or UTF-8";
+  // Kismet ends lines with LF, LF CR or CR LF.
+  if (text.find('\r') != std::string_view::npos &&
+      text.find('\n') == std::string_view::npos)
+    return "Error: " + path +
+           " ends its lines with CR alone; save it with LF line ends";
+  return {};
 }
 
 /// Creates the NS1 file with a large buffer: most records are smaller than
@@ -89,8 +161,13 @@ int runDatabase(const std::string &logPath, const std::string *trackPath,
   if (trackPath && !sameFile(*trackPath, logPath))
     return fail("Error: " + logPath +
                 " holds its own track: give no other track file");
-  if (sameFile(ns1Path, logPath))
-    return fail("Error: " + ns1Path + " is also an input file");
+  // The side files of a database hold what its writer had not yet moved
+  // into it.
+  for (const char *side : {"", "-wal", "-shm", "-journal"})
+    if (sameFile(ns1Path, logPath + side))
+      return fail("Error: " + ns1Path + " is also an input file");
+  if (holdsKismetLog(ns1Path))
+    return fail("Error: " + ns1Path + " holds a Kismet log; not overwritten");
   kismetdbLog database(logPath);
   const std::string unreadable =
       "Error: " + logPath + " is not a readable Kismet database: ";
@@ -147,7 +224,9 @@ int runDatabase(const std::string &logPath, const std::string *trackPath,
 
 } // namespace
 
-int runCorvane(int argc, const char *const *argv) {
+namespace {
+
+int runChecked(int argc, const char *const *argv) {
   std::ostream &console = std::cout;
   // A .kismet database is its own track: LOG NS1, or LOG LOG NS1.
   if ((argc == 3 || argc == 4) && endsWith(argv[1], ".kismet")) {
@@ -180,6 +259,11 @@ int runCorvane(int argc, const char *const *argv) {
     return fail("Error: cannot read " + gpsPath);
   if (sameFile(ns1Path, csvPath) || sameFile(ns1Path, gpsPath))
     return fail("Error: " + ns1Path + " is also an input file");
+  if (holdsKismetLog(ns1Path))
+    return fail("Error: " + ns1Path + " holds a Kismet log; not overwritten");
+  for (const std::string *path : {&csvPath, &gpsPath})
+    if (const std::string refusal = unsupportedText(*path); !refusal.empty())
+      return fail(refusal);
   // A log named .netxml is Kismet's newcore XML; any other is a CSV log,
   // whose header line tells a 2.x log from the later layouts, whose columns
   // are found by name.
@@ -195,9 +279,8 @@ int runCorvane(int argc, const char *const *argv) {
       return fail("Error: " + csvPath + " lacks the CSV column " +
                   layout.missing);
   }
-  std::vector<char> ns1Buffer;
-  std::ofstream ns1;
-  if (!openNs1(ns1, ns1Buffer, ns1Path))
+  // The NS1 file is truncated only once the inputs have been read.
+  if (!canWrite(ns1Path))
     return fail("Error: cannot write " + ns1Path);
 
   // Counting pass: the header announces exactly the records that follow. A
@@ -207,14 +290,17 @@ int runCorvane(int argc, const char *const *argv) {
   struct counted {
     std::int32_t apCount = 0;
     unsigned long damageLine = 0;
+    bool readFailed = false;
   };
   auto countRecords = [&csv, netxml, later = layout.later]() {
     counted result;
     if (netxml) {
-      result.damageLine = readNetxml(csv, [&](const netxmlNetwork &) {
-                            ++result.apCount;
-                            return true;
-                          }).damageLine;
+      const netxmlResult read = readNetxml(csv, [&](const netxmlNetwork &) {
+        ++result.apCount;
+        return true;
+      });
+      result.damageLine = read.damageLine;
+      result.readFailed = read.readFailed;
     } else {
       lineReader lines(csv);
       std::string_view line;
@@ -223,6 +309,7 @@ int runCorvane(int argc, const char *const *argv) {
       while (lines.next(line))
         if (isDataLine(line))
           ++result.apCount;
+      result.readFailed = csv.bad();
     }
     return result;
   };
@@ -233,16 +320,26 @@ int runCorvane(int argc, const char *const *argv) {
   console.flush();
   std::vector<gpsPoint> gpsPoints;
   loadGpsPoints(track, gpsPoints, console);
+  const bool trackRead = !track.bad(); // a read error is no end of the track
   track.close();
+  const counted count = counting.get();
+  if (!trackRead)
+    return fail("\nError: cannot read " + gpsPath);
   console << " NMEA!" << '\n';
   console.flush();
   const gpsIndex index(gpsPoints);
 
-  const counted count = counting.get();
+  if (count.readFailed)
+    return fail("Error: cannot read " + csvPath);
   const std::int32_t apCount = count.apCount;
   const unsigned long damageLine = count.damageLine;
   console << "Found " << apCount << " APs .." << '\n';
   console.flush();
+
+  std::vector<char> ns1Buffer;
+  std::ofstream ns1;
+  if (!openNs1(ns1, ns1Buffer, ns1Path))
+    return fail("Error: cannot write " + ns1Path);
 
   csv.clear();
   csv.seekg(0);
@@ -265,10 +362,14 @@ int runCorvane(int argc, const char *const *argv) {
     return true;
   };
   bool whole = true;
+  bool readFailed = false;
   if (netxml) {
-    whole = !readNetxml(csv, [&](const netxmlNetwork &network) {
-               return record(network.columns());
-             }).stopped;
+    const netxmlResult read =
+        readNetxml(csv, [&](const netxmlNetwork &network) {
+          return record(network.columns());
+        });
+    whole = !read.stopped;
+    readFailed = read.readFailed;
   } else {
     lineReader lines(csv);
     std::string_view line;
@@ -278,7 +379,11 @@ int runCorvane(int argc, const char *const *argv) {
       if (isDataLine(line))
         whole = record(layout.later ? laterColumns(line, layout)
                                     : cutColumns(line));
+    readFailed = csv.bad();
   }
+  if (readFailed)
+    return stopAfter(ns1, written, "\nError: cannot read " + csvPath, ns1Path,
+                     console);
   if (!whole)
     return stopAfter(ns1, written, "Whore.", ns1Path, console);
   if (damageLine != 0) {
@@ -299,4 +404,19 @@ int runCorvane(int argc, const char *const *argv) {
   if (ns1.fail())
     return fail("Error: cannot write " + ns1Path);
   return 0;
+}
+
+} // namespace
+
+int runCorvane(int argc, const char *const *argv) {
+  // Nothing ends the program by an exception: a survey too large for the
+  // memory at hand is reported like any other failure.
+  try {
+    return runChecked(argc, argv);
+  } catch (const std::bad_alloc &) {
+    std::cout << "\nError: out of memory" << std::endl;
+  } catch (const std::exception &failure) {
+    std::cout << "\nError: " << failure.what() << std::endl;
+  }
+  return 1;
 }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -79,9 +80,37 @@ bool sameFile(const std::string &a, const std::string &b) {
   return pa == pb;
 }
 
-bool isDirectory(const std::string &path) {
+/// Only a regular file is read: a folder has no lines, a FIFO without a
+/// writer would block the run and a device such as /dev/zero never ends.
+bool isRegularFile(const std::string &path) {
   std::error_code ec;
-  return std::filesystem::is_directory(path, ec);
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+/// The message for an input that is not plain text with LF (or CR LF)
+/// line ends, empty for one that is: UTF-16 text (a byte-order mark, or
+/// every second byte 0 in its first line), or lines ended by a carriage
+/// return alone. Either would be split as one wrong line.
+std::string unsupportedText(const std::string &path) {
+  std::string head(std::size_t(1) << 16, '\0');
+  {
+    std::ifstream in(path, std::ios::in | std::ios::binary);
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(in.is_open() ? static_cast<std::size_t>(in.gcount()) : 0);
+  }
+  const std::string_view text(head);
+  const std::string_view firstLine = text.substr(0, text.find('\n'));
+  bool oddZero = firstLine.size() >= 2, evenZero = firstLine.size() >= 2;
+  for (std::size_t i = 0; i < firstLine.size(); ++i)
+    ((i % 2) ? oddZero : evenZero) &= firstLine[i] == '\0';
+  if (text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF" ||
+      oddZero || evenZero)
+    return "Error: " + path + " is UTF-16 text; save it as ASCII or UTF-8";
+  if (text.find('\r') != std::string_view::npos &&
+      text.find('\n') == std::string_view::npos)
+    return "Error: " + path +
+           " ends its lines with CR alone; save it with LF line ends";
+  return {};
 }
 
 /// Opens \p firstPath and \p secondPath for writing, truncated, only once
@@ -155,6 +184,11 @@ siftCounts siftLines(std::istream &in, std::ostream &allGps,
   while (in) {
     in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     std::size_t got = static_cast<std::size_t>(in.gcount());
+    if (in.bad()) { // a read error is no end of the input
+      counts.readFailed = true;
+      letters.flush();
+      return counts;
+    }
     if (got == 0)
       break;
     std::string_view data(chunk.data(), got);
@@ -183,7 +217,9 @@ siftCounts siftLines(std::istream &in, std::ostream &allGps,
   return counts;
 }
 
-int runSiftel(int argc, const char *const *argv) {
+namespace {
+
+int runChecked(int argc, const char *const *argv) {
   std::ostream &out = std::cout;
   if (argc != 4) {
     out << siftelVersion << '\n'
@@ -204,10 +240,12 @@ int runSiftel(int argc, const char *const *argv) {
   };
 
   std::ifstream in;
-  if (!isDirectory(inPath))
+  if (isRegularFile(inPath))
     in.open(inPath, std::ios::in | fileMode);
   if (!in.is_open())
     return fail("Error: cannot read " + inPath);
+  if (const std::string refusal = unsupportedText(inPath); !refusal.empty())
+    return fail(refusal);
   for (const std::string *path : {&allPath, &noPath})
     if (sameFile(*path, inPath))
       return fail("Error: " + *path + " is also an input file");
@@ -225,6 +263,8 @@ int runSiftel(int argc, const char *const *argv) {
   out << "Processing, please wait.";
   out.flush();
   siftCounts counts = siftLines(in, allGps, noGps, out);
+  if (counts.readFailed)
+    return fail("\nError: cannot read " + inPath);
 
   out << '\n'
       << siftelVersion << '\n'
@@ -248,4 +288,18 @@ int runSiftel(int argc, const char *const *argv) {
   }
   out.flush();
   return status;
+}
+
+} // namespace
+
+int runSiftel(int argc, const char *const *argv) {
+  // Nothing ends the program by an exception.
+  try {
+    return runChecked(argc, argv);
+  } catch (const std::bad_alloc &) {
+    std::cout << "\nError: out of memory" << std::endl;
+  } catch (const std::exception &failure) {
+    std::cout << "\nError: " << failure.what() << std::endl;
+  }
+  return 1;
 }

@@ -17,6 +17,7 @@ std::string bannerLine();
 struct siftCounts {
   std::int32_t withGps = 0;    // lines written to ALLGPSFILE
   std::int32_t withoutGps = 0; // lines written to NOGPSFILE
+  bool readFailed = false;      // reading the input failed before its end
 };
 
 /// Splits \p in line by line. A line is the text up to a line feed or up to
@@ -24,7 +25,8 @@ struct siftCounts {
 /// is no line. A line without "N 0.0000000" goes to \p allGps ('G' on
 /// \p console), a line with "0.0000000" goes to \p noGps ('b'); a line may go
 /// to both. Each output line is the input line followed by '\n'. The console
-/// letters are flushed at least every tenth of a second.
+/// letters are flushed at least every tenth of a second. A read error ends
+/// the split, with readFailed set.
 siftCounts siftLines(std::istream &in, std::ostream &allGps,
                      std::ostream &noGps, std::ostream &console);
 
