@@ -255,6 +255,9 @@ int runChecked(int argc, const char *const *argv) {
   // Both outputs are tried without truncating them first: when one of them
   // cannot be written, the other keeps every byte it held, and one that this
   // run created is removed again.
+  std::error_code ec;
+  const bool allExisted = std::filesystem::exists(allPath, ec);
+  const bool noExisted = std::filesystem::exists(noPath, ec);
   std::ofstream allGps;
   std::ofstream noGps;
   if (!openBoth(allPath, allGps, noPath, noGps, fail))
@@ -263,8 +266,16 @@ int runChecked(int argc, const char *const *argv) {
   out << "Processing, please wait.";
   out.flush();
   siftCounts counts = siftLines(in, allGps, noGps, out);
-  if (counts.readFailed)
+  if (counts.readFailed) {
+    // An output that this run made holds a part only: it goes again.
+    allGps.close();
+    noGps.close();
+    if (!allExisted)
+      std::filesystem::remove(allPath, ec);
+    if (!noExisted)
+      std::filesystem::remove(noPath, ec);
     return fail("\nError: cannot read " + inPath);
+  }
 
   out << '\n'
       << siftelVersion << '\n'

@@ -1,6 +1,7 @@
 // The window over a log file: the same bytes and seeks as the whole file in
 // memory, whatever the block and window sizes.
 #include "memory.h"
+#include "scratch.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,7 +17,7 @@ TEST(fileBuffer, ReadsAndStepsBackAsTheWholeFileWould) {
   for (int i = 0; i < 5000; ++i)
     bytes += std::to_string(i * 7919 % 1000) + (i % 13 == 0 ? "\n" : ";");
   const std::string path =
-      ::testing::TempDir() + std::to_string(::getpid()) + "-window.csv";
+      scratchFile("window.csv");
   std::ofstream(path, std::ios::binary) << bytes;
 
   for (std::size_t block : {1u, 7u, 64u, 1u << 20})

@@ -3,6 +3,7 @@
 #include "brantle.h"
 #include "kismetdb.h"
 #include "kismetdb_fixture.h"
+#include "scratch.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -15,11 +16,7 @@ namespace {
 
 namespace fx = kismetdbFixture;
 
-std::string scratch(const std::string &name) {
-  // The process in the name: builds may run these tests at the same time.
-  return ::testing::TempDir() + "brantle-" + std::to_string(::getpid()) + "-" +
-         name;
-}
+std::string scratch(const std::string &name) { return scratchFile(name); }
 
 std::string fileText(const std::string &path) {
   std::ifstream in(path, std::ios::binary);

@@ -1,5 +1,6 @@
 // The netxml reader: texts as bytes and the choice of signal readings.
 #include "netxml.h"
+#include "scratch.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -28,7 +29,7 @@ TEST(netxmlBytes, CharactersBelow256AreBytesOthersStayUtf8) {
 /// One network with the given snr-info, read back.
 kismet readSnr(const std::string &snrInfo) {
   const std::string path =
-      ::testing::TempDir() + std::to_string(::getpid()) + "-snr.netxml";
+      scratchFile("snr.netxml");
   std::ofstream(path) << "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
                          "<detection-run kismet-version=\"2013.03.R0\" "
                          "start-time=\"Mon Mar  3 14:04:01 2003\">\n"
@@ -82,7 +83,7 @@ TEST(netxmlReader, TakesRealReadingsOnlyDbmFirst) {
 
 TEST(netxmlReader, ReportsTheLineWhereTheLogIsDamaged) {
   const std::string path =
-      ::testing::TempDir() + std::to_string(::getpid()) + "-cut.netxml";
+      scratchFile("cut.netxml");
   std::ofstream(path) << "<detection-run>\n"
                          "<wireless-network number=\"1\" type=\"data\">\n"
                          "<BSSID>00:06:25:AA:01:01</BSSID>\n"

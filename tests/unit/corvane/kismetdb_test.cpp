@@ -2,6 +2,7 @@
 // their packets as points, and the files that are no Kismet database.
 #include "corvane.h"
 #include "kismetdb_fixture.h"
+#include "scratch.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -14,11 +15,7 @@ namespace {
 
 namespace fx = kismetdbFixture;
 
-std::string scratch(const std::string &name) {
-  // The process in the name: builds may run these tests at the same time.
-  return ::testing::TempDir() + "corvane-" + std::to_string(::getpid()) + "-" +
-         name;
-}
+std::string scratch(const std::string &name) { return scratchFile(name); }
 
 const long long june15 = 1718460000; // 2024-06-15 14:00:00 UTC
 

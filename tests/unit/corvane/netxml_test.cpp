@@ -1,5 +1,7 @@
 // The netxml reader: one network element as the 2.x columns, and damage.
 #include "corvane.h"
+#include "failing_buffer.h"
+#include "lines.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +94,28 @@ TEST(readNetxml, ANetworkWithoutSsidBlockOrPositionHasNone) {
   EXPECT_EQ(col[16], "0");
   EXPECT_EQ(col[18], "0");
   EXPECT_EQ(col[23], "0");
+}
+
+TEST(readNetxml, AReadErrorIsNoDamageOfTheLog) {
+  failingBuffer failing(std::string("<detection-run>\n") + network);
+  std::istream in(&failing);
+  int networks = 0;
+  const netxmlResult result = readNetxml(in, [&](const netxmlNetwork &) {
+    ++networks;
+    return true;
+  });
+  EXPECT_TRUE(result.readFailed);
+  EXPECT_EQ(result.damageLine, 0u);
+}
+
+TEST(lineReader, AReadErrorLeavesTheStreamBad) {
+  failingBuffer failing("a\nb");
+  std::istream in(&failing);
+  lineReader lines(in);
+  std::string_view line;
+  while (lines.next(line)) {
+  }
+  EXPECT_TRUE(in.bad()); // the run tells it from the end of the file so
 }
 
 } // namespace

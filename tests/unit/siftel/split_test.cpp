@@ -1,4 +1,5 @@
 // The line split on in-memory streams.
+#include "failing_buffer.h"
 #include "siftel.h"
 
 #include <gtest/gtest.h>
@@ -68,3 +69,13 @@ TEST(siftLines, LinesLongerThanAReadChunkStayWhole) {
 }
 
 } // namespace
+
+TEST(siftLines, AReadErrorIsNoEndOfTheInput) {
+  failingBuffer failing("N 1.0000000\n");
+  std::istream in(&failing);
+  std::ostringstream all, no, console;
+  const siftCounts counts = siftLines(in, all, no, console);
+  EXPECT_TRUE(counts.readFailed);
+  std::istringstream whole("N 1.0000000\n");
+  EXPECT_FALSE(siftLines(whole, all, no, console).readFailed);
+}
