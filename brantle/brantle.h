@@ -9,7 +9,6 @@
 #include <iosfwd>
 #include <string>
 #include <string_view>
-#include <type_traits>
 
 /// Networks whose centre record was written in this run.
 extern std::int32_t convertedCount;
@@ -33,43 +32,6 @@ std::string askForGpsFile(bool &invalidPath);
 
 /// The whole program. Returns the exit status.
 int runBrantle(int argc, const char *const *argv);
-
-// ---------------------------------------------------------------------------
-// Attributes of one XML line
-// ---------------------------------------------------------------------------
-
-/// Calls \p visit(name, value) for every NAME="VALUE" in \p text, in order;
-/// a \p visit that returns bool stops the scan by returning false.
-/// A name runs back from its '=' to a blank, quote, '<', '>', '/' or '='. A
-/// value without its closing quote was cut off (a log or track that ends in
-/// the middle of a line): it is no value, and the attribute counts as absent.
-template <class Visit>
-void forEachAttribute(std::string_view text, Visit visit) {
-  auto endsName = [](char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
-           c == '\r' || c == '"' || c == '<' || c == '>' || c == '/' ||
-           c == '=';
-  };
-  std::size_t at = 0;
-  while ((at = text.find("=\"", at)) != std::string_view::npos) {
-    std::size_t nameStart = at;
-    while (nameStart > 0 && !endsName(text[nameStart - 1]))
-      --nameStart;
-    std::size_t valueStart = at + 2;
-    std::size_t close = text.find('"', valueStart);
-    if (close == std::string_view::npos)
-      return;
-    const std::string_view name = text.substr(nameStart, at - nameStart);
-    const std::string_view value = text.substr(valueStart, close - valueStart);
-    if constexpr (std::is_same_v<decltype(visit(name, value)), bool>) {
-      if (!visit(name, value))
-        return;
-    } else {
-      visit(name, value);
-    }
-    at = close;
-  }
-}
 
 // ---------------------------------------------------------------------------
 // GPS track
@@ -121,29 +83,17 @@ kismet translateWK(wiscan record);
 
 void writeWHeaders(std::ostream &out, char mode, std::string logDate);
 
-/// The records of one network at its several positions, byte for byte as
-/// translateKW and the writers make them: the columns that depend on the
-/// network alone are formatted once, the position and the signal triple for
-/// each record.
-class wiscanLines {
-public:
-  /// Formats the fixed columns of \p network for the variant \p mode.
-  void start(const kismet &network, char mode);
+/// Places a wi-scan record at \p lat, \p lon, as translateKW places it.
+void setWPosition(wiscan &record, double lat, double lon);
 
-  /// Writes the network at \p lat, \p lon with \p signal and \p noise;
-  /// false, writing nothing, where the record fails its check (a latitude
-  /// or longitude of 0).
-  bool write(std::ostream &out, double lat, double lon, std::int32_t signal,
-             std::int32_t noise);
+/// Gives a wi-scan record \p signal and \p noise, as translateKW does.
+void setWSignal(wiscan &record, std::int32_t signal, std::int32_t noise);
 
-private:
-  std::string middle_; // "\t( SSID )\t...\t" up to the signal triple
-  std::string tail_;   // the extensions and the line end
-  std::string line_;
-};
-void writeWXRecord(std::ostream &out, wiscan record);
-void writeWTRecord(std::ostream &out, wiscan record);
-void writeWSRecord(std::ostream &out, wiscan record);
+/// One network line of each variant: 'X' plain, 'T' text with extensions
+/// and CR LF, 'S' summary with extensions.
+void writeWXRecord(std::ostream &out, const wiscan &record);
+void writeWTRecord(std::ostream &out, const wiscan &record);
+void writeWSRecord(std::ostream &out, const wiscan &record);
 
 // ---------------------------------------------------------------------------
 // Conversion run

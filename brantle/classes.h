@@ -196,6 +196,7 @@ public:
   std::string sigText;
   std::string latText;
   std::string lonText;
+  std::string intervalText; // beaconInterval as text
 
   /// False when the latitude or the longitude is exactly 0.0.
   bool sanityCheck() const;

@@ -2,6 +2,7 @@
 // type, the input test, the run mode and the count line.
 #include "brantle.h"
 #include "files.h"
+#include "log_kinds.h"
 
 #include <iostream>
 #include <new>
@@ -21,22 +22,6 @@ bool isHelpSwitch(const std::string &arg) {
 bool isGpsOption(const std::string &arg) {
   return arg.size() >= 3 && arg[0] == '-' && (arg[1] == 'g' || arg[1] == 'G') &&
          arg[2] == '=';
-}
-
-/// The log type from the input path: the first of ".csv", ".network",
-/// ".xml", ".netxml" and ".kismet" found anywhere in it decides.
-char logTypeOf(const std::string &inFile) {
-  if (inFile.find(".csv") != std::string::npos)
-    return 'C';
-  if (inFile.find(".network") != std::string::npos)
-    return 'N';
-  if (inFile.find(".xml") != std::string::npos)
-    return 'X';
-  if (inFile.find(".netxml") != std::string::npos)
-    return 'M';
-  if (inFile.find(".kismet") != std::string::npos)
-    return 'K';
-  return 0;
 }
 
 } // namespace
@@ -172,7 +157,8 @@ int runChecked(int argc, const char *const *argv) {
         printError(state, refusal.c_str());
       }
     }
-    state.logType = logTypeOf(state.inFile);
+    const logKind *kind = logKindOfPath(state.inFile);
+    state.logType = kind ? kind->logType : 0;
     if (state.logType == 0)
       printError(
           state,

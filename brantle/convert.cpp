@@ -3,10 +3,7 @@
 // records.
 #include "brantle.h"
 #include "files.h"
-#include "kismetdb.h"
-#include "later_csv.h"
-#include "memory.h"
-#include "netxml.h"
+#include "log_kinds.h"
 
 #include <chrono>
 #include <filesystem>
@@ -42,26 +39,30 @@ private:
       std::chrono::steady_clock::now();
 };
 
+/// The record writer of a run mode.
+using recordWriter = void (*)(std::ostream &, const wiscan &);
+
+recordWriter writerOf(char mode) {
+  return mode == 'X' ? writeWXRecord : mode == 'T' ? writeWTRecord
+                                                    : writeWSRecord;
+}
+
 } // namespace
 
 void convertKW(char mode, runState &state) {
-  // A .kismet database is checked, and its points loaded as the track,
-  // before anything is written.
-  std::unique_ptr<kismetdbReader> database;
-  if (state.logType == 'K') {
-    database = std::make_unique<kismetdbReader>(state.inFile);
-    if (database->ok() && database->loadPoints() && database->hasPoints())
-      state.useGps = 1; // a stripped file has no points: corners instead
-    if (!database->ok()) {
-      printError(state,
-                 ("*ERROR = UNREADABLE KISMET DATABASE: " + database->error())
-                     .c_str());
-      return;
-    }
+  const logKind *kind = logKindOf(state.logType);
+  if (!kind)
+    return;
+  std::string refusal;
+  std::unique_ptr<logReader> log =
+      kind->open(state.inFile, *kind, state.track, refusal);
+  if (!log) {
+    printError(state, refusal.c_str());
+    return;
   }
-  const std::string logDate = database
-                                  ? database->surveyDate()
-                                  : getKLogDate(state.inFile, state.logType);
+  if (log->hasOwnTrack())
+    state.useGps = 1; // a database stripped of packets: corners instead
+  const std::string logDate = log->surveyDate();
 
   // The output is checked before the question, and opened only once the
   // run is about to write its header: a run that refuses, or that is
@@ -79,7 +80,8 @@ void convertKW(char mode, runState &state) {
       for (const char *side : {"-wal", "-shm", "-journal"})
         if (sameFile(path, state.inFile + side))
           return true;
-    return state.useGps == 1 && sameFile(path, state.gpsPath);
+    return state.useGps == 1 && !log->hasOwnTrack() &&
+           sameFile(path, state.gpsPath);
   };
   if (isInput(state.outFile)) {
     printError(state, "*ERROR = OUTPUT FILE IS ALSO AN INPUT FILE");
@@ -94,23 +96,7 @@ void convertKW(char mode, runState &state) {
     return;
   }
 
-  // A .netxml log is streamed through its parser and a .kismet database
-  // read through SQLite; the older logs are scanned a character at a time
-  // through a window over the file.
-  const bool netxml = state.logType == 'M';
-  const bool streamed = netxml || database;
-  fileBuffer logBuffer(streamed ? std::string() : state.inFile);
-  std::istream in(&logBuffer);
-
-  bool hasSignalColumns = streamed;
-  csvLayout layout;
-  if (!streamed) {
-    const std::string header = getKHeaders(in, state.logType);
-    if (state.logType == 'C')
-      layout = csvLayoutOf(header);
-    hasSignalColumns = layout.later || header.find("Best") != std::string::npos;
-  }
-  if (!hasSignalColumns && state.useGps == 0) {
+  if (!log->hasSignal() && state.useGps == 0) {
     bool invalidPath = false;
     std::string answer = askForGpsFile(invalidPath);
     if (invalidPath)
@@ -128,18 +114,9 @@ void convertKW(char mode, runState &state) {
       }
     }
   }
-
-  // The refusals that the log's header decides.
-  if (layout.later && !layout.missing.empty()) {
-    printError(state,
-               ("*ERROR = UNKNOWN LOG LAYOUT, MISSING COLUMN " + layout.missing)
-                   .c_str());
-    return;
-  }
-  if (state.logType == 'C' && !layout.later && !hasSignalColumns &&
-      in.good() && in.rdbuf()->sgetc() != std::char_traits<char>::eof()) {
-    getKRecord(in, state.logType, hasSignalColumns, state.track); // says why
-    state.errorPrinted = true;
+  refusal = log->refusal();
+  if (!refusal.empty()) {
+    printError(state, refusal.c_str());
     return;
   }
 
@@ -156,85 +133,63 @@ void convertKW(char mode, runState &state) {
   }
 
   writeWHeaders(out, mode, logDate);
+  const recordWriter write = writerOf(mode);
   const bool extraRecords = mode == 'X' || mode == 'T';
   progress shown;
-  wiscanLines lines;
-  auto convert = [&](const kismet &network) {
+  kismet network;
+  while (log->next(network)) {
     if (!network.valid || !network.sanityCheck()) {
       if (extraRecords)
         shown.show('X');
-      return;
+      continue;
     }
 
     // The centre record, then the corners or the track points: the same
     // network at other positions (and, at a track point, with its signal).
-    lines.start(network, mode);
-    const double lat = (network.minLat + network.maxLat) / 2.0;
-    const double lon = (network.minLon + network.maxLon) / 2.0;
-    if (lines.write(out, lat, lon, network.bestSignal, network.bestNoise)) {
+    // Its columns are made once; a record changes only these.
+    network.lat = (network.minLat + network.maxLat) / 2.0;
+    network.lon = (network.minLon + network.maxLon) / 2.0;
+    wiscan record = translateKW(network);
+    if (record.valid && record.sanityCheck()) {
+      write(out, record);
       ++convertedCount;
       shown.show('o');
     } else {
       shown.show('X');
     }
     if (!extraRecords)
-      return;
+      continue;
 
+    auto writeAt = [&](double lat, double lon) {
+      setWPosition(record, lat, lon);
+      const bool sane = record.valid && record.sanityCheck();
+      if (sane)
+        write(out, record);
+      shown.show(sane ? '.' : 'x');
+    };
     if (state.useGps == 0) {
       const double corners[4][2] = {{network.minLat, network.minLon},
                                     {network.minLat, network.maxLon},
                                     {network.maxLat, network.minLon},
                                     {network.maxLat, network.maxLon}};
       for (const auto &corner : corners)
-        shown.show(lines.write(out, corner[0], corner[1], network.bestSignal,
-                               network.bestNoise)
-                       ? '.'
-                       : 'x');
+        writeAt(corner[0], corner[1]);
     } else {
       auto writePoints = [&](const std::vector<kisgps> &points) {
-        for (const kisgps &point : points)
-          shown.show(
-              lines.write(out, point.lat, point.lon, point.signal, point.noise)
-                  ? '.'
-                  : 'x');
+        for (const kisgps &point : points) {
+          setWSignal(record, point.signal, point.noise);
+          writeAt(point.lat, point.lon);
+        }
       };
-      if (database)
-        writePoints(database->points()); // the log is its own track
+      if (log->hasOwnTrack())
+        writePoints(log->ownPoints());
       else
         for (std::size_t g : state.track.find(network.bssid))
           writePoints(state.track.groups[g]);
     }
-  };
-
-  if (database) {
-    kismet network;
-    while (database->next(network))
-      convert(network);
-    if (!database->ok())
-      printError(state,
-                 ("*ERROR = UNREADABLE KISMET DATABASE: " + database->error())
-                     .c_str());
-  } else if (netxml) {
-    netxmlReader reader(state.inFile);
-    kismet network;
-    while (reader.next(network))
-      convert(network);
-    if (reader.damaged())
-      printError(state, ("*ERROR = DAMAGED LOG, READ UP TO LINE " +
-                         std::to_string(reader.damageLine()))
-                            .c_str());
-    if (reader.readFailed())
-      printError(state, "*ERROR = INVALID INPUT FILE");
-  } else if (layout.later) {
-    kismet network;
-    while (getKCLaterRecord(in, layout, network))
-      convert(network);
-  } else {
-    while (in.good() && in.rdbuf()->sgetc() != std::char_traits<char>::eof())
-      convert(getKRecord(in, state.logType, hasSignalColumns, state.track));
   }
-  if (logBuffer.failed()) // a read error, not the end of the log
-    printError(state, "*ERROR = INVALID INPUT FILE");
+  if (const std::string failure = log->failure(); !failure.empty())
+    printError(state, failure.c_str());
 
   out.close();
   if (out.fail())

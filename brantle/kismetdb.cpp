@@ -349,6 +349,30 @@ kismetdbReader::kismetdbReader(const std::string &path)
 
 kismetdbReader::~kismetdbReader() = default;
 
+std::string kismetdbReader::failure() const {
+  return ok() ? "" : "*ERROR = UNREADABLE KISMET DATABASE: " + error_;
+}
+
+std::unique_ptr<logReader> openKismetDatabase(const std::string &path,
+                                              const logKind & /*kind*/,
+                                              const gpsGroups & /*track*/,
+                                              std::string &refusal) {
+  // The database is checked, and its points loaded as the track, before
+  // anything is written.
+  auto database = std::make_unique<kismetdbReader>(path);
+  if (database->ok())
+    database->loadPoints();
+  if (!database->ok()) {
+    refusal = database->failure();
+    return nullptr;
+  }
+  return database;
+}
+
+std::string kismetDatabaseDate(const std::string &path) {
+  return kismetdbReader(path).surveyDate();
+}
+
 std::string kismetdbReader::surveyDate() {
   statement first(impl_->db, std::string("SELECT min(first_time)") + apFilter);
   if (!first || sqlite3_step(first.get()) != SQLITE_ROW ||

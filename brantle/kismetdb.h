@@ -5,6 +5,7 @@
 #define BRANTLE_KISMETDB_H
 
 #include "classes.h"
+#include "log_kinds.h"
 
 #include <cstdint>
 #include <memory>
@@ -28,7 +29,7 @@ kismetdbFacts kismetdbDeviceFacts(std::string_view json);
 
 /// Reads the access points of a .kismet database, opened read-only, one
 /// record at a time in the order of their first time.
-class kismetdbReader {
+class kismetdbReader : public logReader {
 public:
   /// Opens \p path and checks that it is a Kismet database; ok() tells.
   explicit kismetdbReader(const std::string &path);
@@ -44,7 +45,7 @@ public:
 
   /// The survey date, year-month-day in UTC, of the first access point;
   /// "0000-00-00" without one.
-  std::string surveyDate();
+  std::string surveyDate() override;
 
   /// Reads the points of every access point: packets sent by it with a
   /// position, at most one a second (the strongest). A beacon among its
@@ -57,7 +58,12 @@ public:
 
   /// The next access point; false at the end or on a read error (ok() then
   /// turns false).
-  bool next(kismet &rec);
+  bool next(kismet &rec) override;
+
+  bool hasSignal() const override { return true; }
+  std::string failure() const override;
+  bool hasOwnTrack() const override { return hasPoints(); }
+  const std::vector<kisgps> &ownPoints() const override { return points(); }
 
   /// The points of the access point that next() read last, in time order.
   const std::vector<kisgps> &points() const;

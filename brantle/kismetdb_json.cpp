@@ -17,6 +17,7 @@
 // name that an object holds twice counts with its last value, in the place
 // of its first.
 #include "kismetdb.h"
+#include "numbers.h"
 #include "scan.h"
 
 #include <nlohmann/json.hpp>

@@ -16,7 +16,10 @@
 // - a network never heard with a fix keeps Kismet's start values, minimum
 //   90 / 180 and maximum -90 / -180; airodump-ng writes 0 without GPS.
 #include "later_csv.h"
+#include "brantle.h"
+#include "log_kinds.h"
 #include "memory.h"
+#include "numbers.h"
 #include "scan.h"
 
 #include <algorithm>
@@ -207,4 +210,57 @@ bool getKCLaterRecord(std::istream &in, const csvLayout &layout, kismet &rec) {
   if (rec.minLat > rec.maxLat || rec.minLon > rec.maxLon)
     rec.minLat = rec.minLon = rec.maxLat = rec.maxLon = 0.0;
   return true;
+}
+
+std::string laterCsvLogDate(std::istream &in, const csvLayout &layout) {
+  // FirstTime of the first row.
+  std::string line;
+  while (std::getline(in, line) && isBlankCsvLine(line)) {
+  }
+  const std::string firstTime(csvRow(line, layout).column(csvLayout::firstTime));
+  memoryBuffer timeBuffer(firstTime);
+  std::istream times(&timeBuffer);
+  std::string dayName;
+  times >> dayName;
+  return logDateAfterDayName(times, ';');
+}
+
+namespace {
+
+/// A later CSV log: every row carries its signal values; a header without a
+/// name that a record needs is refused.
+class laterCsvLog : public logReader {
+public:
+  laterCsvLog(const std::string &path, const csvLayout &layout)
+      : path_(path), layout_(layout), buffer_(path), in_(&buffer_) {
+    getKCHeader(in_);
+  }
+
+  std::string surveyDate() override { return csvLogDate(path_); }
+  bool hasSignal() const override { return true; }
+  std::string refusal() override {
+    return layout_.missing.empty()
+               ? ""
+               : "*ERROR = UNKNOWN LOG LAYOUT, MISSING COLUMN " +
+                     layout_.missing;
+  }
+  bool next(kismet &rec) override {
+    return getKCLaterRecord(in_, layout_, rec);
+  }
+  std::string failure() const override {
+    return buffer_.failed() ? "*ERROR = INVALID INPUT FILE" : "";
+  }
+
+private:
+  std::string path_;
+  csvLayout layout_;
+  fileBuffer buffer_;
+  std::istream in_;
+};
+
+} // namespace
+
+std::unique_ptr<logReader> openLaterCsvLog(const std::string &path,
+                                           const csvLayout &layout) {
+  return std::make_unique<laterCsvLog>(path, layout);
 }

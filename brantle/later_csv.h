@@ -7,6 +7,7 @@
 #include "classes.h"
 
 #include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,5 +81,15 @@ private:
 /// Reads the next network of a later layout into \p rec, passing over blank
 /// lines; false, with \p rec untouched, at the end of the log.
 bool getKCLaterRecord(std::istream &in, const csvLayout &layout, kismet &rec);
+
+/// The survey date of a later layout: the FirstTime of its first row, \p in
+/// standing after the header.
+std::string laterCsvLogDate(std::istream &in, const csvLayout &layout);
+
+class logReader;
+
+/// A reader of the later CSV log at \p path, whose header has \p layout.
+std::unique_ptr<logReader> openLaterCsvLog(const std::string &path,
+                                           const csvLayout &layout);
 
 #endif

@@ -25,6 +25,7 @@
 // airodump-ng). Only the first SSID block of a network counts, and nothing
 // inside a wireless-client reaches the network.
 #include "netxml.h"
+#include "numbers.h"
 #include "scan.h"
 
 #include <expat.h>
@@ -329,7 +330,7 @@ void netxmlReader::state::endNetwork() {
 }
 
 netxmlReader::netxmlReader(const std::string &path)
-    : in_(path, std::ios::in | std::ios::binary),
+    : path_(path), in_(path, std::ios::in | std::ios::binary),
       state_(std::make_unique<state>()) {
   state_->ready = &ready_;
   state_->parser = XML_ParserCreate(nullptr);
@@ -371,6 +372,26 @@ bool netxmlReader::next(kismet &rec) {
   rec = std::move(ready_.front());
   ready_.pop_front();
   return true;
+}
+
+std::string netxmlReader::surveyDate() { return netxmlLogDate(path_); }
+
+std::string netxmlReader::failure() const {
+  if (damaged_)
+    return "*ERROR = DAMAGED LOG, READ UP TO LINE " +
+           std::to_string(damageLine_);
+  return readFailed_ ? "*ERROR = INVALID INPUT FILE" : "";
+}
+
+std::string netxmlLogDate(const std::string &path) {
+  return detectionRunDate(path);
+}
+
+std::unique_ptr<logReader> openNetxmlLog(const std::string &path,
+                                         const logKind & /*kind*/,
+                                         const gpsGroups & /*track*/,
+                                         std::string & /*refusal*/) {
+  return std::make_unique<netxmlReader>(path);
 }
 
 std::string netxmlBytes(const std::string &utf8) {

@@ -5,6 +5,7 @@
 #define BRANTLE_NETXML_H
 
 #include "classes.h"
+#include "log_kinds.h"
 
 #include <deque>
 #include <fstream>
@@ -13,7 +14,7 @@
 
 /// Reads the networks of a .netxml log in file order. The log is fed to the
 /// parser a block at a time, so memory does not grow with the log.
-class netxmlReader {
+class netxmlReader : public logReader {
 public:
   /// Opens \p path; a file that cannot be read reads as damaged at line 1.
   explicit netxmlReader(const std::string &path);
@@ -23,7 +24,11 @@ public:
 
   /// The next network into \p rec; false at the end of the log or at the
   /// first damage, after every network that closed before it.
-  bool next(kismet &rec);
+  bool next(kismet &rec) override;
+
+  std::string surveyDate() override;
+  bool hasSignal() const override { return true; }
+  std::string failure() const override;
 
   /// After next() gave false: whether the log ended in damage (ill-formed,
   /// cut off or unreadable), and the line at which the parser stopped.
@@ -36,6 +41,7 @@ public:
   struct state; // the parser's view of the element being read
 
 private:
+  std::string path_;
   std::ifstream in_;
   std::unique_ptr<state> state_;
   std::deque<kismet> ready_; // networks closed in the last block

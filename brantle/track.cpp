@@ -12,6 +12,8 @@
 // of the line, which a reader by line and name passes over.
 #include "brantle.h"
 #include "memory.h"
+#include "scan.h"
+#include "numbers.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -26,77 +28,6 @@ namespace {
 bool isSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
          c == '\r';
-}
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-/// The atol rule, clamped to 64 bits instead of overflowing.
-std::int64_t atolValue(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && isSpace(text[i]))
-    ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-    negative = text[i++] == '-';
-  constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
-  std::int64_t value = 0; // accumulated negative, so the minimum fits
-  for (; i < text.size() && isDigit(text[i]); ++i) {
-    int digit = text[i] - '0';
-    value = value < (lowest + digit) / 10 ? lowest : value * 10 - digit;
-  }
-  if (negative)
-    return value;
-  return value == lowest ? std::numeric_limits<std::int64_t>::max() : -value;
-}
-
-/// The atoi rule, clamped to the 32-bit range.
-std::int32_t atoiValue(std::string_view text) {
-  std::int64_t v = atolValue(text);
-  if (v < std::numeric_limits<std::int32_t>::min())
-    return std::numeric_limits<std::int32_t>::min();
-  if (v > std::numeric_limits<std::int32_t>::max())
-    return std::numeric_limits<std::int32_t>::max();
-  return static_cast<std::int32_t>(v);
-}
-
-/// The decimal strtod rule: [space][sign]digits[.digits][(e|E)[sign]digits];
-/// "inf", "nan" and hexadecimal texts are no numbers.
-double strtodValue(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && isSpace(text[i]))
-    ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-    negative = text[i++] == '-';
-  const std::size_t start = i;
-  std::size_t digits = 0;
-  while (i < text.size() && isDigit(text[i]))
-    ++i, ++digits;
-  if (i < text.size() && text[i] == '.') {
-    std::size_t j = i + 1;
-    while (j < text.size() && isDigit(text[j]))
-      ++j, ++digits;
-    if (digits > 0)
-      i = j;
-  }
-  if (digits == 0)
-    return 0.0;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    std::size_t j = i + 1;
-    if (j < text.size() && (text[j] == '+' || text[j] == '-'))
-      ++j;
-    if (j < text.size() && isDigit(text[j])) {
-      while (j < text.size() && isDigit(text[j]))
-        ++j;
-      i = j;
-    }
-  }
-  std::string_view number = text.substr(start, i - start);
-  double value = 0.0;
-  auto [end, ec] =
-      std::from_chars(number.data(), number.data() + number.size(), value);
-  if (ec != std::errc() || end != number.data() + number.size())
-    value = std::strtod(std::string(number).c_str(), nullptr);
-  return negative ? -value : value;
 }
 
 /// The BSSID of a point: the first bssid attribute, without leading blanks.

@@ -80,7 +80,9 @@ std::string channelBitsOf(std::int32_t channel) {
   return fourHexDigits(1u << channel);
 }
 
-/// Pieces 1 to 15 of a network line, shared by the three variants.
+/// Pieces 1 to 15 of a network line, shared by the three variants. Every
+/// column is text already: a network's are made once by translateKW, and
+/// only the position and the signal change between its records.
 void appendCommonColumns(std::string &line, const wiscan &r) {
   line += r.latDir;
   line += ' ';
@@ -108,7 +110,7 @@ void appendExtensions(std::string &line, const wiscan &r) {
   line += '\t';
   line += r.channelBits;
   line += '\t';
-  appendNumber(line, r.beaconInterval);
+  line += r.intervalText;
 }
 
 /// A line break as a blank: a damaged log can run a name over several
@@ -132,12 +134,7 @@ void writeLine(std::ostream &out, const std::string &line) {
 wiscan translateKW(kismet record) {
   wiscan r;
   r.valid = true;
-  r.latDir = record.lat < 0.0 ? 'S' : 'N';
-  r.latitude = record.lat < 0.0 ? record.lat * -1.0 : record.lat;
-  r.latText = coordinateText(r.latitude);
-  r.lonDir = record.lon < 0.0 ? 'W' : 'E';
-  r.longitude = record.lon < 0.0 ? record.lon * -1.0 : record.lon;
-  r.lonText = coordinateText(r.longitude);
+  setWPosition(r, record.lat, record.lon);
   r.ssid = std::move(record.ssid);
   for (char &c : r.ssid)
     c = onOneLine(c);
@@ -169,8 +166,25 @@ wiscan translateKW(kismet record) {
   appendTwoDigits(r.timeText, r.minute);
   r.timeText += ':';
   appendTwoDigits(r.timeText, r.second);
-  r.signal = record.bestSignal;
-  r.noise = record.bestNoise;
+  setWSignal(r, record.bestSignal, record.bestNoise);
+  r.beaconInterval = 100;
+  r.intervalText.clear();
+  appendNumber(r.intervalText, r.beaconInterval);
+  return r;
+}
+
+void setWPosition(wiscan &r, double lat, double lon) {
+  r.latDir = lat < 0.0 ? 'S' : 'N';
+  r.latitude = lat < 0.0 ? lat * -1.0 : lat;
+  r.latText = coordinateText(r.latitude);
+  r.lonDir = lon < 0.0 ? 'W' : 'E';
+  r.longitude = lon < 0.0 ? lon * -1.0 : lon;
+  r.lonText = coordinateText(r.longitude);
+}
+
+void setWSignal(wiscan &r, std::int32_t signal, std::int32_t noise) {
+  r.signal = signal;
+  r.noise = noise;
   // Wraps like the 32-bit difference instead of overflowing.
   r.snr = static_cast<std::int32_t>(static_cast<std::uint32_t>(r.signal) -
                                     static_cast<std::uint32_t>(r.noise));
@@ -181,8 +195,6 @@ wiscan translateKW(kismet record) {
   r.sigText += ' ';
   appendNumber(r.sigText, r.noise);
   r.sigText += " ]";
-  r.beaconInterval = 100;
-  return r;
 }
 
 kismet translateWK(wiscan /*record*/) { return kismet(); }
@@ -213,61 +225,14 @@ void writeWHeaders(std::ostream &out, char mode, std::string logDate) {
   out << format << end << columns << end << "# $DateGMT: " << logDate << end;
 }
 
-void wiscanLines::start(const kismet &network, char mode) {
-  const wiscan r = translateKW(network);
-  middle_ = "\t( ";
-  middle_ += r.ssid;
-  middle_ += " )\t";
-  middle_ += r.type;
-  middle_ += "\t ( ";
-  middle_ += r.bssid;
-  middle_ += " )\t";
-  middle_ += r.timeText;
-  middle_ += " (GMT)\t";
-  tail_.clear();
-  if (mode != 'X')
-    appendExtensions(tail_, r);
-  tail_ += mode == 'T' ? "\r\n" : "\n";
-}
-
-bool wiscanLines::write(std::ostream &out, double lat, double lon,
-                        std::int32_t signal, std::int32_t noise) {
-  // As translateKW places and checks a record.
-  const double latitude = lat < 0.0 ? lat * -1.0 : lat;
-  const double longitude = lon < 0.0 ? lon * -1.0 : lon;
-  if (latitude == 0.0 || longitude == 0.0)
-    return false;
-  line_.clear();
-  line_ += lat < 0.0 ? 'S' : 'N';
-  line_ += ' ';
-  line_ += coordinateText(latitude);
-  line_ += '\t';
-  line_ += lon < 0.0 ? 'W' : 'E';
-  line_ += ' ';
-  line_ += coordinateText(longitude);
-  line_ += middle_;
-  line_ += "[ ";
-  appendNumber(line_,
-               static_cast<std::int32_t>(static_cast<std::uint32_t>(signal) -
-                                         static_cast<std::uint32_t>(noise)));
-  line_ += ' ';
-  appendNumber(line_, signal);
-  line_ += ' ';
-  appendNumber(line_, noise);
-  line_ += " ]";
-  line_ += tail_;
-  writeLine(out, line_);
-  return true;
-}
-
-void writeWXRecord(std::ostream &out, wiscan record) {
+void writeWXRecord(std::ostream &out, const wiscan &record) {
   std::string &line = lineBuffer();
   appendCommonColumns(line, record);
   line += '\n';
   writeLine(out, line);
 }
 
-void writeWTRecord(std::ostream &out, wiscan record) {
+void writeWTRecord(std::ostream &out, const wiscan &record) {
   std::string &line = lineBuffer();
   appendCommonColumns(line, record);
   appendExtensions(line, record);
@@ -275,7 +240,7 @@ void writeWTRecord(std::ostream &out, wiscan record) {
   writeLine(out, line);
 }
 
-void writeWSRecord(std::ostream &out, wiscan record) {
+void writeWSRecord(std::ostream &out, const wiscan &record) {
   std::string &line = lineBuffer();
   appendCommonColumns(line, record);
   appendExtensions(line, record);

@@ -8,6 +8,7 @@
 #include "corvane.h"
 #else
 #include "kismetdb.h"
+#include "numbers.h"
 #include "scan.h"
 #endif
 

@@ -1,5 +1,6 @@
 // The scanning helpers every reader relies on.
 #include "classes.h"
+#include "numbers.h"
 #include "scan.h"
 
 #include <gtest/gtest.h>
