@@ -67,15 +67,14 @@ enum class element : std::uint8_t {
   maxSignalRssi,
   maxNoiseRssi,
   gpsInfo,
-  minLat,
-  minLon,
-  minAlt,
-  minSpd,
-  maxLat,
-  maxLon,
-  maxAlt,
-  maxSpd,
+  boxFirst, // the eight values of <gps-info>, in the order of a record's box
+  boxLast = boxFirst + 7,
 };
+
+/// The element of value \p i of the box.
+constexpr element box(int i) {
+  return static_cast<element>(static_cast<int>(element::boxFirst) + i);
+}
 
 struct elementName {
   std::string_view name;
@@ -102,14 +101,14 @@ const elementName elementNames[] = {
     {"max_signal_rssi", element::maxSignalRssi},
     {"max_noise_rssi", element::maxNoiseRssi},
     {"gps-info", element::gpsInfo},
-    {"min-lat", element::minLat},
-    {"min-lon", element::minLon},
-    {"min-alt", element::minAlt},
-    {"min-spd", element::minSpd},
-    {"max-lat", element::maxLat},
-    {"max-lon", element::maxLon},
-    {"max-alt", element::maxAlt},
-    {"max-spd", element::maxSpd},
+    {"min-lat", box(0)},
+    {"min-lon", box(1)},
+    {"min-alt", box(2)},
+    {"min-spd", box(3)},
+    {"max-lat", box(4)},
+    {"max-lon", box(5)},
+    {"max-alt", box(6)},
+    {"max-spd", box(7)},
 };
 
 element elementOf(const XML_Char *name) {
@@ -294,7 +293,7 @@ void netxmlReader::state::leaf(element name, element parent) {
   } else if (inGroup && parent == element::gpsInfo) {
     double *box[] = {&rec.minLat, &rec.minLon, &rec.minAlt, &rec.minSpd,
                      &rec.maxLat, &rec.maxLon, &rec.maxAlt, &rec.maxSpd};
-    const int i = static_cast<int>(name) - static_cast<int>(element::minLat);
+    const int i = static_cast<int>(name) - static_cast<int>(element::boxFirst);
     if (i >= 0 && i < 8)
       number(*box[i]);
   }

@@ -98,16 +98,24 @@ template <class T> bool numberOfField(std::string_view text, T &value) {
   return true;
 }
 
+/// Where the number of a C-rule text starts: after its leading white space
+/// and its sign, which \p negative tells.
+std::size_t afterSpaceAndSign(std::string_view text, bool &negative) {
+  std::size_t i = 0;
+  while (i < text.size() && isSpace(text[i]))
+    ++i;
+  negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+    negative = text[i++] == '-';
+  return i;
+}
+
 } // namespace
 
 /// The atol rule, clamped to 64 bits instead of overflowing.
 std::int64_t atolValue(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && isSpace(text[i]))
-    ++i;
   bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-    negative = text[i++] == '-';
+  std::size_t i = afterSpaceAndSign(text, negative);
   constexpr std::int64_t lowest = std::numeric_limits<std::int64_t>::min();
   std::int64_t value = 0; // accumulated negative, so the minimum fits
   for (; i < text.size() && isDigit(text[i]); ++i) {
@@ -132,12 +140,8 @@ std::int32_t atoiValue(std::string_view text) {
 /// The decimal strtod rule: [space][sign]digits[.digits][(e|E)[sign]digits];
 /// "inf", "nan" and hexadecimal texts are no numbers.
 double strtodValue(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && isSpace(text[i]))
-    ++i;
   bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-    negative = text[i++] == '-';
+  std::size_t i = afterSpaceAndSign(text, negative);
   const std::size_t start = i;
   std::size_t digits = 0;
   while (i < text.size() && isDigit(text[i]))

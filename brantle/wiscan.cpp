@@ -84,48 +84,37 @@ std::string channelBitsOf(std::int32_t channel) {
 /// column is text already: a network's are made once by translateKW, and
 /// only the position and the signal change between its records.
 void appendCommonColumns(std::string &line, const wiscan &r) {
-  line += r.latDir;
-  line += ' ';
-  line += r.latText;
-  line += '\t';
-  line += r.lonDir;
-  line += ' ';
-  line += r.lonText;
-  line += "\t( ";
-  line += r.ssid;
-  line += " )\t";
-  line += r.type;
-  line += "\t ( ";
-  line += r.bssid;
-  line += " )\t";
-  line += r.timeText;
-  line += " (GMT)\t";
-  line += r.sigText;
+  const std::string_view pieces[] = {
+      {&r.latDir, 1}, " ", r.latText,   "\t", {&r.lonDir, 1}, " ",
+      r.lonText,      "\t( ", r.ssid, " )\t", r.type,       "\t ( ",
+      r.bssid,        " )\t", r.timeText, " (GMT)\t", r.sigText};
+  for (std::string_view piece : pieces)
+    line += piece;
 }
 
 /// Pieces 16 to 21: the empty name, flags, channel bits and beacon interval.
 void appendExtensions(std::string &line, const wiscan &r) {
-  line += "\t# (  )\t";
-  line += r.flagsText;
-  line += '\t';
-  line += r.channelBits;
-  line += '\t';
-  line += r.intervalText;
+  const std::string_view pieces[] = {"\t# (  )\t", r.flagsText,    "\t",
+                                     r.channelBits, "\t", r.intervalText};
+  for (std::string_view piece : pieces)
+    line += piece;
 }
 
 /// A line break as a blank: a damaged log can run a name over several
 /// lines, and a network line must stay one line.
 char onOneLine(char c) { return c == '\n' || c == '\r' ? ' ' : c; }
 
-/// The line a writer fills, kept between records so that its memory is
-/// taken once.
-std::string &lineBuffer() {
+/// Writes one network line, with or without the extensions, ended by
+/// \p end. The line's memory is kept between records, so that it is taken
+/// once.
+void writeRecordLine(std::ostream &out, const wiscan &record, bool extensions,
+                     const char *end) {
   static thread_local std::string line;
   line.clear();
-  return line;
-}
-
-void writeLine(std::ostream &out, const std::string &line) {
+  appendCommonColumns(line, record);
+  if (extensions)
+    appendExtensions(line, record);
+  line += end;
   out.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
@@ -226,24 +215,13 @@ void writeWHeaders(std::ostream &out, char mode, std::string logDate) {
 }
 
 void writeWXRecord(std::ostream &out, const wiscan &record) {
-  std::string &line = lineBuffer();
-  appendCommonColumns(line, record);
-  line += '\n';
-  writeLine(out, line);
+  writeRecordLine(out, record, false, "\n");
 }
 
 void writeWTRecord(std::ostream &out, const wiscan &record) {
-  std::string &line = lineBuffer();
-  appendCommonColumns(line, record);
-  appendExtensions(line, record);
-  line += "\r\n";
-  writeLine(out, line);
+  writeRecordLine(out, record, true, "\r\n");
 }
 
 void writeWSRecord(std::ostream &out, const wiscan &record) {
-  std::string &line = lineBuffer();
-  appendCommonColumns(line, record);
-  appendExtensions(line, record);
-  line += '\n';
-  writeLine(out, line);
+  writeRecordLine(out, record, true, "\n");
 }
