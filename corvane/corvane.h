@@ -4,6 +4,7 @@
 #define CORVANE_CORVANE_H
 
 #include <array>
+#include <fstream>
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
@@ -89,6 +90,57 @@ private:
 // NS1 file
 // ---------------------------------------------------------------------------
 
+/// One access-point record of an NS1 file, every field of the type the file
+/// holds it in. The texts are views: they live as long as the log's network
+/// that the record was made from.
+struct ns1Record {
+  std::string_view ssid;  // at most 255 bytes
+  std::string_view bssid; // six hexadecimal pairs, as Kismet writes them
+  std::int32_t maxSignal = 0;
+  std::int32_t minNoise = 0;
+  std::int32_t maxSnr = 0;
+  std::uint32_t flags = 0;    // capability bits: ESS, IBSS, probe, privacy
+  std::int64_t firstSeen = 0; // FILETIMEs
+  std::int64_t lastSeen = 0;
+  double bestLat = 0.0; // the centre of the box in which it was heard
+  double bestLong = 0.0;
+  std::string_view name; // at most 255 bytes; empty where Kismet has None
+  std::int32_t channel = 0;
+};
+
+/// The texts of one network as Kismet's CSV logs hold them, by name.
+struct networkTexts {
+  std::string_view type, ssid, bssid, info, channel, wep, firstTime, lastTime;
+  std::string_view quality, signal, noise, minLat, minLon, maxLat, maxLon;
+};
+
+/// A record from the texts of a CSV log: numbers by the C library's rules,
+/// times as local time, the centre of the box as the position.
+ns1Record ns1RecordOf(const networkTexts &texts);
+
+/// Capability flags from the WEP and type texts ("Yes" / "No";
+/// infrastructure, ad-hoc or probe).
+std::uint32_t capabilityFlags(std::string_view wep, std::string_view type);
+
+/// The data entries of one record: points of the track chosen by index, or
+/// every point of a list.
+class ns1Points {
+public:
+  explicit ns1Points(const std::vector<gpsPoint> &points,
+                     const std::vector<std::uint32_t> *chosen = nullptr)
+      : points_(points), chosen_(chosen) {}
+  std::size_t size() const {
+    return chosen_ ? chosen_->size() : points_.size();
+  }
+  const gpsPoint &operator[](std::size_t i) const {
+    return points_[chosen_ ? (*chosen_)[i] : i];
+  }
+
+private:
+  const std::vector<gpsPoint> &points_;
+  const std::vector<std::uint32_t> *chosen_;
+};
+
 /// FILETIME of a count of seconds since 1970-01-01 00:00 UTC.
 std::int64_t secondsToFileTime(std::int64_t seconds);
 
@@ -96,38 +148,120 @@ std::int64_t secondsToFileTime(std::int64_t seconds);
 /// local time. An unreadable time counts as the seconds value -1.
 std::int64_t kismetTimeToFileTime(std::string_view text);
 
+/// Writes the 12-byte NS1 header.
+void writeNs1Header(std::ostream &out, std::int32_t apCount);
+
+/// Writes one access-point record with its data entries. Returns false,
+/// writing nothing, when the SSID or the name is longer than 255 bytes.
+bool writeNs1Record(std::ostream &out, const ns1Record &record,
+                    const ns1Points &points);
+
+/// The same record from a 2.x CSV data line, with the track points of its
+/// BSSID.
+bool writeNs1Record(std::ostream &out, std::string_view line,
+                    const std::vector<gpsPoint> &gpsPoints,
+                    const gpsIndex &index);
+
+// ---------------------------------------------------------------------------
+// The logs: each kind gives its access points as NS1 records
+// ---------------------------------------------------------------------------
+
+/// The access points of one log, in the order of the NS1 file.
+class ns1Source {
+public:
+  using visitor =
+      std::function<bool(const ns1Record &record, const ns1Points &points)>;
+  virtual ~ns1Source() = default;
+
+  /// Reads the track (the log's own, or the track file), printing its
+  /// progress marks on \p console, and counts the records. Empty, or the
+  /// message that ends the run.
+  virtual std::string load(std::ostream &console) = 0;
+
+  /// The records that load() counted: the header announces them.
+  virtual std::int32_t count() const = 0;
+
+  /// Hands every record with its data entries to \p visit, in order, until
+  /// it returns false.
+  virtual void forEach(const visitor &visit) = 0;
+
+  /// After forEach(): empty where the log was read whole, else the message
+  /// that says how it ended.
+  virtual std::string failure() const = 0;
+};
+
+/// Opens the log of a kind for the run; nullptr, with \p refusal set, where
+/// it is refused before anything is read. \p trackPath is the track file
+/// (empty for a log that is its own track).
+std::unique_ptr<ns1Source> openCsvSource(const std::string &logPath,
+                                         const std::string &trackPath,
+                                         std::string &refusal);
+std::unique_ptr<ns1Source> openNetxmlSource(const std::string &logPath,
+                                            const std::string &trackPath,
+                                            std::string &refusal);
+std::unique_ptr<ns1Source> openKismetdbSource(const std::string &logPath,
+                                              const std::string &trackPath,
+                                              std::string &refusal);
+
+/// What the CSV and netxml sources share: a track file read beside the
+/// counting of the log's records, and the points of each record looked up
+/// by its BSSID.
+class trackedSource : public ns1Source {
+public:
+  trackedSource(const std::string &logPath, const std::string &trackPath);
+  std::string load(std::ostream &console) override;
+  std::int32_t count() const override { return count_; }
+
+protected:
+  /// Counts the log's records from the start of log_; false on a read
+  /// error.
+  virtual bool countRecords(std::int32_t &count) = 0;
+  /// The track points of a record's BSSID.
+  ns1Points pointsOf(std::string_view bssid) const {
+    return ns1Points(points_, &index_->matching(bssid));
+  }
+
+  std::string logPath_, trackPath_;
+  std::ifstream log_;
+  std::vector<gpsPoint> points_;
+  std::unique_ptr<gpsIndex> index_;
+  std::int32_t count_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// 2.x CSV logs
+// ---------------------------------------------------------------------------
+
 /// The columns 1 to 30 of a CSV line cut at ';'. A line of fewer columns
 /// repeats its own columns from column 1 on.
 std::array<std::string_view, 30> cutColumns(std::string_view line);
+
+/// The named texts of a 2.x CSV line.
+networkTexts csvTexts(std::string_view line);
 
 /// A data line is not empty, does not begin with 'N' and holds more than
 /// blanks, tabs and carriage returns.
 bool isDataLine(std::string_view line);
 
-/// Writes the 12-byte NS1 header.
-void writeNs1Header(std::ostream &out, std::int32_t apCount);
+/// A CSV log read a data line at a time, each line's texts read by
+/// \p texts; the first line is passed over where it is a header of any
+/// name.
+class csvLinesSource : public trackedSource {
+public:
+  using textReader = std::function<networkTexts(std::string_view)>;
+  csvLinesSource(const std::string &logPath, const std::string &trackPath,
+                 bool skipHeader, textReader texts);
+  void forEach(const visitor &visit) override;
+  std::string failure() const override;
 
-/// Writes the access-point record of one CSV data line with its data
-/// entries. Returns false, writing nothing, when the SSID (column 3) or the
-/// name (column 5) is longer than 255 bytes.
-bool writeNs1Record(std::ostream &out, std::string_view line,
-                    const std::vector<gpsPoint> &gpsPoints,
-                    const gpsIndex &index);
+protected:
+  bool countRecords(std::int32_t &count) override;
 
-/// The same record from the 2.x columns 1 to 30 of a network, as
-/// cutColumns gives them.
-bool writeNs1Record(std::ostream &out,
-                    const std::array<std::string_view, 30> &columns,
-                    const std::vector<gpsPoint> &gpsPoints,
-                    const gpsIndex &index);
-
-/// The same record with the network's own points as its data entries;
-/// \p seenSeconds holds the first and last time in seconds since 1970 in
-/// place of the time columns.
-bool writeNs1Record(std::ostream &out,
-                    const std::array<std::string_view, 30> &columns,
-                    const std::vector<gpsPoint> &points,
-                    const std::int64_t seenSeconds[2]);
+private:
+  bool skipHeader_;
+  textReader texts_;
+  bool readFailed_ = false;
+};
 
 // ---------------------------------------------------------------------------
 // Later CSV layouts: Kismet 3.0 to 2008-05-R1, airodump-ng
@@ -166,28 +300,31 @@ struct laterLayout {
 /// The layout of a CSV log from its first line.
 laterLayout laterLayoutOf(std::string_view header);
 
-/// A row of a later layout as the 2.x columns 1 to 30 that records are
-/// written from: the WEP column made "Yes" or "No" from Encryption, and a
-/// box without a position (minimum beyond maximum) made 0. The views point
-/// into \p line or at constant texts.
-std::array<std::string_view, 30> laterColumns(std::string_view line,
+/// The named texts of a row of a later layout: WEP "Yes" or "No" from
+/// Encryption, and a box without a position (minimum beyond maximum) made
+/// 0. The views point into \p line or at constant texts.
+networkTexts laterTexts(std::string_view line, const laterLayout &layout);
+
+/// The source of a later CSV log whose header has \p layout.
+std::unique_ptr<ns1Source> openLaterCsvSource(const std::string &logPath,
+                                              const std::string &trackPath,
                                               const laterLayout &layout);
 
 // ---------------------------------------------------------------------------
 // Newcore .netxml logs: Kismet 2009 to 2019, airodump-ng
 // ---------------------------------------------------------------------------
 
-/// One <wireless-network> of a netxml log as the texts of the 2.x columns
-/// that a record is written from: the SSID "<no ssid>" where the network has
-/// none or hides it, WEP "Yes" for any encryption but None, the strongest
-/// signal and noise readings, and a box of 0 without a position.
+/// One <wireless-network> of a netxml log: the SSID "<no ssid>" where the
+/// network has none or hides it, WEP for any encryption but None, the
+/// strongest signal and noise readings, and no box without a position.
 struct netxmlNetwork {
-  std::string number, type, ssid, bssid, info, channel, wep;
-  std::string firstTime, lastTime, quality, signal, noise;
-  std::string minLat, minLon, maxLat, maxLon;
+  std::string type, ssid, bssid, info, channel, firstTime, lastTime;
+  std::string minLat, minLon, maxLat, maxLon; // "0" without a position
+  bool encrypted = false;
+  std::int32_t signal = 0, noise = 0, quality = 0;
 
-  /// Views of the texts at their 2.x column places (columns 1 to 30).
-  std::array<std::string_view, 30> columns() const;
+  /// The NS1 record; its texts are views of this network's.
+  ns1Record record() const;
 };
 
 struct netxmlResult {
@@ -206,16 +343,18 @@ readNetxml(std::istream &in,
 // .kismet databases: Kismet 2018-08 and later
 // ---------------------------------------------------------------------------
 
-/// One access point of a .kismet database as the texts of the 2.x columns,
-/// with its first and last time in seconds since 1970 and its points, one
-/// a second in time order.
+/// One access point of a .kismet database, with its first and last time in
+/// seconds since 1970 and its points, one a second in time order.
 struct kismetdbNetwork {
-  std::string number, type, ssid, bssid, channel, wep;
-  std::string quality, signal, noise, minLat, minLon, maxLat, maxLon;
+  std::string ssid, bssid, channel;
+  bool adhoc = false, encrypted = false;
+  std::int32_t signal = 0, noise = 0, quality = 0;
+  double minLat = 0.0, minLon = 0.0, maxLat = 0.0, maxLon = 0.0;
   std::int64_t seen[2] = {0, 0};
   std::vector<gpsPoint> points;
 
-  std::array<std::string_view, 30> columns() const;
+  /// The NS1 record; its texts are views of this network's.
+  ns1Record record() const;
 };
 
 /// What the JSON record of one device tells of an access point.

@@ -15,7 +15,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -145,12 +145,8 @@ std::string textOf(sqlite3_stmt *stmt, int column) {
               : std::string();
 }
 
-/// A position column as degrees, in the shortest text that reads back as
-/// the same double.
-std::string degreesText(double value) {
-  char text[64];
-  return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
-}
+/// A position in degrees; a value that is no finite number is no position.
+double degrees(double value) { return std::isfinite(value) ? value : 0.0; }
 
 /// 1 or 0 for the privacy bit of a beacon; -1 for any other frame. Link
 /// types: 127 radiotap and 192 PPI (header length in bytes 2 and 3), 105
@@ -463,22 +459,21 @@ kismetdbFacts kismetdbDeviceFacts(std::string_view text) {
   return facts;
 }
 
-std::array<std::string_view, 30> kismetdbNetwork::columns() const {
-  std::array<std::string_view, 30> col{};
-  col[0] = number;
-  col[1] = type;
-  col[2] = ssid;
-  col[3] = bssid;
-  col[5] = channel;
-  col[7] = wep;
-  col[15] = quality;
-  col[16] = signal;
-  col[17] = noise;
-  col[18] = minLat;
-  col[19] = minLon;
-  col[22] = maxLat;
-  col[23] = maxLon;
-  return col;
+ns1Record kismetdbNetwork::record() const {
+  ns1Record r;
+  r.ssid = ssid;
+  r.bssid = bssid;
+  r.maxSignal = signal;
+  r.minNoise = noise;
+  r.maxSnr = quality;
+  r.flags = capabilityFlags(encrypted ? "Yes" : "No",
+                            adhoc ? "ad-hoc" : "infrastructure");
+  r.firstSeen = secondsToFileTime(seen[0]);
+  r.lastSeen = secondsToFileTime(seen[1]);
+  r.bestLat = (maxLat + minLat) / 2.0;
+  r.bestLong = (maxLon + minLon) / 2.0;
+  r.channel = atoiRule(channel); // Kismet's JSON holds it as text
+  return r;
 }
 
 namespace {
@@ -764,10 +759,8 @@ bool kismetdbLog::forEach(
   }
   sqlite3_stmt *row = rows.get();
   kismetdbNetwork n;
-  std::int64_t number = 0;
   int step;
   while ((step = sqlite3_step(row)) == SQLITE_ROW) {
-    n.number = std::to_string(++number);
     n.bssid = textOf(row, 0);
     n.seen[0] = sqlite3_column_int64(row, 1);
     n.seen[1] = sqlite3_column_int64(row, 2);
@@ -775,7 +768,7 @@ bool kismetdbLog::forEach(
     const kismetdbFacts facts = kismetdbDeviceFacts(std::string_view(
         device ? device : "",
         device ? static_cast<std::size_t>(sqlite3_column_bytes(row, 8)) : 0));
-    n.type = facts.adhoc ? "ad-hoc" : "infrastructure";
+    n.adhoc = facts.adhoc;
     n.ssid = facts.ssid.empty() ? "<no ssid>" : facts.ssid;
     n.channel = facts.channel;
     // Kismet 2025 calls a WEP access point Open: the privacy bit of its
@@ -783,7 +776,7 @@ bool kismetdbLog::forEach(
     const std::size_t ap = d.apOf(n.bssid);
     const bool encrypted =
         ap != noAp && d.privacy[ap] >= 0 ? d.privacy[ap] == 1 : facts.encrypted;
-    n.wep = encrypted ? "Yes" : "No";
+    n.encrypted = encrypted;
     n.points.clear();
     if (ap != noAp)
       for (std::uint32_t i = d.first[ap]; i != noPoint; i = d.points[i].next) {
@@ -797,15 +790,13 @@ bool kismetdbLog::forEach(
         point.signal = p.signal;
         n.points.push_back(point);
       }
-    const std::int32_t signal = sqlite3_column_int(row, 3);
-    n.signal = std::to_string(signal);
-    n.noise = std::to_string(facts.noise);
-    n.quality = std::to_string(
-        signal != 0 && facts.noise != 0 ? signal - facts.noise : 0);
-    n.minLat = degreesText(sqlite3_column_double(row, 4) * d.scale);
-    n.minLon = degreesText(sqlite3_column_double(row, 5) * d.scale);
-    n.maxLat = degreesText(sqlite3_column_double(row, 6) * d.scale);
-    n.maxLon = degreesText(sqlite3_column_double(row, 7) * d.scale);
+    n.signal = sqlite3_column_int(row, 3);
+    n.noise = facts.noise;
+    n.quality = n.signal != 0 && n.noise != 0 ? n.signal - n.noise : 0;
+    n.minLat = degrees(sqlite3_column_double(row, 4) * d.scale);
+    n.minLon = degrees(sqlite3_column_double(row, 5) * d.scale);
+    n.maxLat = degrees(sqlite3_column_double(row, 6) * d.scale);
+    n.maxLon = degrees(sqlite3_column_double(row, 7) * d.scale);
     if (!visit(n))
       return true;
   }
@@ -814,4 +805,55 @@ bool kismetdbLog::forEach(
     return false;
   }
   return true;
+}
+
+namespace {
+
+/// A .kismet database: its own packets are the track.
+class kismetdbSource : public ns1Source {
+public:
+  explicit kismetdbSource(const std::string &path)
+      : database_(path),
+        unreadable_("Error: " + path + " is not a readable Kismet database: ") {}
+
+  /// Empty, or the message of a file that is no readable database.
+  std::string refusal() const {
+    return database_.error().empty() ? "" : unreadable_ + database_.error();
+  }
+
+  std::string load(std::ostream &console) override {
+    const bool loaded = database_.loadPoints(console);
+    count_ = loaded ? database_.count() : 0;
+    return database_.error().empty()
+               ? ""
+               : "\n" + unreadable_ + database_.error();
+  }
+  std::int32_t count() const override { return count_; }
+
+  void forEach(const visitor &visit) override {
+    read_ = database_.forEach([&](const kismetdbNetwork &n) {
+      return visit(n.record(), ns1Points(n.points));
+    });
+  }
+  std::string failure() const override {
+    return read_ ? "" : unreadable_ + database_.error();
+  }
+
+private:
+  kismetdbLog database_;
+  std::string unreadable_;
+  std::int32_t count_ = 0;
+  bool read_ = true;
+};
+
+} // namespace
+
+std::unique_ptr<ns1Source> openKismetdbSource(const std::string &logPath,
+                                              const std::string & /*track*/,
+                                              std::string &refusal) {
+  auto source = std::make_unique<kismetdbSource>(logPath);
+  refusal = source->refusal();
+  if (!refusal.empty())
+    return nullptr;
+  return source;
 }

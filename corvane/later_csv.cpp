@@ -72,8 +72,7 @@ laterLayout laterLayoutOf(std::string_view header) {
   return layout;
 }
 
-std::array<std::string_view, 30> laterColumns(std::string_view line,
-                                              const laterLayout &layout) {
+networkTexts laterTexts(std::string_view line, const laterLayout &layout) {
   std::vector<std::string_view> fields = fieldsOf(line);
   const int total = layout.at[laterLayout::total];
   const int essid = layout.at[laterLayout::essid];
@@ -107,41 +106,43 @@ std::array<std::string_view, 30> laterColumns(std::string_view line,
     return fields[at];
   };
 
-  // The 2.x columns: 1 Network, 2 NetType, 3 ESSID, 4 BSSID, 5 Info,
-  // 6 Channel, 8 WEP, 14 and 15 the times, 16 to 18 quality, signal and
-  // noise, 19 and 20 the minimum, 23 and 24 the maximum latitude and
-  // longitude.
-  std::array<std::string_view, 30> col{};
-  col[0] = field(laterLayout::network);
-  col[1] = field(laterLayout::netType);
-  col[2] = field(laterLayout::essid);
-  col[3] = field(laterLayout::bssid);
-  col[4] = field(laterLayout::info);
-  col[5] = field(laterLayout::channel);
+  networkTexts t;
+  t.type = field(laterLayout::netType);
+  t.ssid = field(laterLayout::essid);
+  t.bssid = field(laterLayout::bssid);
+  t.info = field(laterLayout::info);
+  t.channel = field(laterLayout::channel);
   if (layout.at[laterLayout::wep] >= 0) {
-    col[7] = field(laterLayout::wep);
+    t.wep = field(laterLayout::wep);
   } else if (layout.at[laterLayout::encryption] >= 0) {
     // "None" and airodump-ng's "OPN,..." are open; any list of ciphers is
     // not.
     std::string_view encryption = field(laterLayout::encryption);
-    col[7] = encryption == "None" || encryption.substr(0, 3) == "OPN"
-                 ? std::string_view("No")
-                 : std::string_view("Yes");
+    t.wep = encryption == "None" || encryption.substr(0, 3) == "OPN"
+                ? std::string_view("No")
+                : std::string_view("Yes");
   }
-  col[12] = field(laterLayout::total);
-  col[13] = field(laterLayout::firstTime);
-  col[14] = field(laterLayout::lastTime);
-  col[15] = field(laterLayout::bestQuality);
-  col[16] = field(laterLayout::bestSignal);
-  col[17] = field(laterLayout::bestNoise);
-  col[18] = field(laterLayout::minLat);
-  col[19] = field(laterLayout::minLon);
-  col[22] = field(laterLayout::maxLat);
-  col[23] = field(laterLayout::maxLon);
-  if (strtodRule(col[18]) > strtodRule(col[22]) ||
-      strtodRule(col[19]) > strtodRule(col[23])) {
+  t.firstTime = field(laterLayout::firstTime);
+  t.lastTime = field(laterLayout::lastTime);
+  t.quality = field(laterLayout::bestQuality);
+  t.signal = field(laterLayout::bestSignal);
+  t.noise = field(laterLayout::bestNoise);
+  t.minLat = field(laterLayout::minLat);
+  t.minLon = field(laterLayout::minLon);
+  t.maxLat = field(laterLayout::maxLat);
+  t.maxLon = field(laterLayout::maxLon);
+  if (strtodRule(t.minLat) > strtodRule(t.maxLat) ||
+      strtodRule(t.minLon) > strtodRule(t.maxLon)) {
     // No fix ever: placed at 0, 0 as a 2.x network without GPS.
-    col[18] = col[19] = col[22] = col[23] = "0";
+    t.minLat = t.minLon = t.maxLat = t.maxLon = "0";
   }
-  return col;
+  return t;
+}
+
+std::unique_ptr<ns1Source> openLaterCsvSource(const std::string &logPath,
+                                              const std::string &trackPath,
+                                              const laterLayout &layout) {
+  return std::make_unique<csvLinesSource>(
+      logPath, trackPath, true,
+      [layout](std::string_view line) { return laterTexts(line, layout); });
 }

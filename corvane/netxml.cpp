@@ -81,7 +81,6 @@ void XMLCALL onStart(void *data, const XML_Char *name,
     if (element == "wireless-network") {
       p.networkDepth = p.path.size();
       p.net = netxmlNetwork();
-      p.net.number = attributeOf(attributes, "number");
       p.net.type = attributeOf(attributes, "type");
       p.net.firstTime = attributeOf(attributes, "first-time");
       p.net.lastTime = attributeOf(attributes, "last-time");
@@ -103,7 +102,7 @@ void finishNetwork(parse &p) {
   netxmlNetwork &n = p.net;
   if (n.ssid.empty() || p.cloaked)
     n.ssid = "<no ssid>"; // no SSID block (a probe), cloaked or empty
-  n.wep = p.encrypted ? "Yes" : "No";
+  n.encrypted = p.encrypted;
   const bool dbm = isReading(p.signalDbm);
   const std::int32_t signal = dbm                       ? p.signalDbm
                               : isReading(p.signalRssi) ? p.signalRssi
@@ -111,9 +110,9 @@ void finishNetwork(parse &p) {
   const std::int32_t noise = dbm || signal == 0
                                  ? (isReading(p.noiseDbm) ? p.noiseDbm : 0)
                                  : (isReading(p.noiseRssi) ? p.noiseRssi : 0);
-  n.signal = std::to_string(signal);
-  n.noise = std::to_string(noise);
-  n.quality = std::to_string(signal != 0 && noise != 0 ? signal - noise : 0);
+  n.signal = signal;
+  n.noise = noise;
+  n.quality = signal != 0 && noise != 0 ? signal - noise : 0;
   if (!p.boxSeen || strtodRule(n.minLat) > strtodRule(n.maxLat) ||
       strtodRule(n.minLon) > strtodRule(n.maxLon))
     n.minLat = n.minLon = n.maxLat = n.maxLon = "0";
@@ -189,25 +188,25 @@ void XMLCALL onText(void *data, const XML_Char *text, int length) {
 
 } // namespace
 
-std::array<std::string_view, 30> netxmlNetwork::columns() const {
-  std::array<std::string_view, 30> col{};
-  col[0] = number;
-  col[1] = type;
-  col[2] = ssid;
-  col[3] = bssid;
-  col[4] = info;
-  col[5] = channel;
-  col[7] = wep;
-  col[13] = firstTime;
-  col[14] = lastTime;
-  col[15] = quality;
-  col[16] = signal;
-  col[17] = noise;
-  col[18] = minLat;
-  col[19] = minLon;
-  col[22] = maxLat;
-  col[23] = maxLon;
-  return col;
+ns1Record netxmlNetwork::record() const {
+  networkTexts texts;
+  texts.type = type;
+  texts.ssid = ssid;
+  texts.bssid = bssid;
+  texts.info = info;
+  texts.channel = channel;
+  texts.wep = encrypted ? "Yes" : "No";
+  texts.firstTime = firstTime;
+  texts.lastTime = lastTime;
+  texts.minLat = minLat;
+  texts.minLon = minLon;
+  texts.maxLat = maxLat;
+  texts.maxLon = maxLon;
+  ns1Record r = ns1RecordOf(texts); // the log's own texts
+  r.maxSignal = signal;
+  r.minNoise = noise;
+  r.maxSnr = quality;
+  return r;
 }
 
 netxmlResult
@@ -247,4 +246,51 @@ readNetxml(std::istream &in,
   }
   XML_ParserFree(p.parser);
   return result;
+}
+
+namespace {
+
+/// A netxml log: the count is of the networks that close before any damage,
+/// and those are written before the damage is reported.
+class netxmlSource : public trackedSource {
+public:
+  using trackedSource::trackedSource;
+
+  void forEach(const visitor &visit) override {
+    const netxmlResult read = readNetxml(log_, [&](const netxmlNetwork &n) {
+      return visit(n.record(), pointsOf(n.bssid));
+    });
+    readFailed_ = read.readFailed;
+  }
+
+  std::string failure() const override {
+    if (readFailed_)
+      return "Error: cannot read " + logPath_;
+    if (damageLine_ != 0)
+      return "Error: " + logPath_ + " is damaged at line " +
+             std::to_string(damageLine_);
+    return "";
+  }
+
+protected:
+  bool countRecords(std::int32_t &count) override {
+    const netxmlResult read = readNetxml(log_, [&](const netxmlNetwork &) {
+      ++count;
+      return true;
+    });
+    damageLine_ = read.damageLine;
+    return !read.readFailed;
+  }
+
+private:
+  unsigned long damageLine_ = 0;
+  bool readFailed_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<ns1Source> openNetxmlSource(const std::string &logPath,
+                                            const std::string &trackPath,
+                                            std::string & /*refusal*/) {
+  return std::make_unique<netxmlSource>(logPath, trackPath);
 }

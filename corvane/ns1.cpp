@@ -12,11 +12,8 @@
 //            three f64 zeros
 // Times are FILETIMEs: 100-nanosecond intervals since 1601-01-01 UTC.
 //
-// The records come from Kismet CSV lines of 30 or 32 ';'-ended columns:
-//   1;infrastructure;linksys;00:06:25:AA:01:01;None;06;11.0;No;3;0;0;0;3;
-//   Mon Mar  3 09:05:01 2003;Mon Mar  3 09:05:17 2003;45;205;153;40.712345;
-//   -74.005676;35.500000;12.250000;40.716000;-74.000999;37.500000;22.000000;
-//   ;;;;;;
+// Each log kind fills an ns1Record; the texts of a CSV log become one here,
+// by the C library's rules.
 #include "corvane.h"
 
 #include <cstdio>
@@ -59,8 +56,9 @@ bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
-/// Capability flags from the WEP column and the type column; the last test
-/// that holds decides.
+} // namespace
+
+/// The last test that holds decides.
 std::uint32_t capabilityFlags(std::string_view wep, std::string_view type) {
   struct rule {
     const char *wep;
@@ -78,6 +76,8 @@ std::uint32_t capabilityFlags(std::string_view wep, std::string_view type) {
       flags = r.flags;
   return flags;
 }
+
+namespace {
 
 /// Channels 1 to 11 as a bit mask; every other value counts as channel 6.
 std::uint32_t channelBits(std::int32_t channel) {
@@ -190,28 +190,6 @@ std::int64_t kismetTimeToFileTime(std::string_view text) {
   return secondsToFileTime(static_cast<std::int64_t>(seconds));
 }
 
-std::array<std::string_view, 30> cutColumns(std::string_view line) {
-  std::array<std::string_view, 30> columns;
-  std::size_t start = 0;
-  for (std::string_view &column : columns) {
-    std::size_t end = line.find(';', start);
-    if (end == std::string_view::npos) {
-      column = line.substr(start);
-      start = 0; // too few columns: the line is read again from its start
-    } else {
-      column = line.substr(start, end - start);
-      start = end + 1;
-    }
-  }
-  return columns;
-}
-
-bool isDataLine(std::string_view line) {
-  if (line.empty() || line[0] == 'N')
-    return false;
-  return line.find_first_not_of(" \t\r") != std::string_view::npos;
-}
-
 void writeNs1Header(std::ostream &out, std::int32_t apCount) {
   std::string header;
   header.append("NetS");   // 4 bytes - signature
@@ -220,47 +198,49 @@ void writeNs1Header(std::ostream &out, std::int32_t apCount) {
   out.write(header.data(), static_cast<std::streamsize>(header.size()));
 }
 
-bool writeNs1Record(std::ostream &out, std::string_view line,
-                    const std::vector<gpsPoint> &gpsPoints,
-                    const gpsIndex &index) {
-  return writeNs1Record(out, cutColumns(line), gpsPoints, index);
+ns1Record ns1RecordOf(const networkTexts &t) {
+  ns1Record r;
+  r.ssid = t.ssid;
+  r.bssid = t.bssid;
+  r.maxSignal = atoiRule(t.signal);
+  r.minNoise = atoiRule(t.noise);
+  r.maxSnr = atoiRule(t.quality);
+  r.flags = capabilityFlags(t.wep, t.type);
+  r.firstSeen = kismetTimeToFileTime(t.firstTime);
+  r.lastSeen = kismetTimeToFileTime(t.lastTime);
+  r.bestLat = (strtodRule(t.maxLat) + strtodRule(t.minLat)) / 2.0;
+  r.bestLong = (strtodRule(t.maxLon) + strtodRule(t.minLon)) / 2.0;
+  // Kismet writes None for a network without a name; so does the name's
+  // length check see it.
+  r.name = t.info == "None" ? std::string_view() : t.info;
+  r.channel = atoiRule(t.channel);
+  return r;
 }
 
-namespace {
-
-/// A record whose data entries are the \p count points that \p pointAt
-/// gives.
-template <typename PointAt>
-bool writeRecord(std::ostream &out, const std::array<std::string_view, 30> &col,
-                 std::size_t count, PointAt pointAt,
-                 const std::int64_t *seenSeconds) {
-  std::string_view ssid = col[2];
-  std::string_view bssid = col[3];
-  std::string_view name = col[4] == "None" ? std::string_view() : col[4];
-  if (ssid.size() > 255 || col[4].size() > 255)
+bool writeNs1Record(std::ostream &out, const ns1Record &r,
+                    const ns1Points &points) {
+  if (r.ssid.size() > 255 || r.name.size() > 255)
     return false;
 
   std::string rec;
-  rec.reserve(80 + ssid.size() + name.size());
-  putU8(rec, static_cast<std::uint8_t>(ssid.size())); // 1 byte - ssidLength
-  rec.append(ssid);                                   // S bytes - ssid
+  rec.reserve(80 + r.ssid.size() + r.name.size() + 80 * points.size());
+  putU8(rec, static_cast<std::uint8_t>(r.ssid.size())); // 1 byte - ssidLength
+  rec.append(r.ssid);                                   // S bytes - ssid
   for (std::size_t pos : {0, 3, 6, 9, 12, 15})
-    putU8(rec, bssidOctet(bssid, pos));         // 6 bytes - bssid
-  putI32(rec, atoiRule(col[16]));               // 4 bytes - maxSignal
-  putI32(rec, atoiRule(col[17]));               // 4 bytes - minNoise
-  putI32(rec, atoiRule(col[15]));               // 4 bytes - maxSnr
-  putU32(rec, capabilityFlags(col[7], col[1])); // 4 bytes - flags
-  putU32(rec, 100);                             // 4 bytes - beacon
-  putI64(rec, seenSeconds ? secondsToFileTime(seenSeconds[0])
-                          : kismetTimeToFileTime(col[13])); // firstSeen
-  putI64(rec, seenSeconds ? secondsToFileTime(seenSeconds[1])
-                          : kismetTimeToFileTime(col[14]));       // lastSeen
-  putF64(rec, (strtodRule(col[22]) + strtodRule(col[18])) / 2.0); // bestLat
-  putF64(rec, (strtodRule(col[23]) + strtodRule(col[19])) / 2.0); // bestLong
+    putU8(rec, bssidOctet(r.bssid, pos)); // 6 bytes - bssid
+  putI32(rec, r.maxSignal);               // 4 bytes - maxSignal
+  putI32(rec, r.minNoise);                // 4 bytes - minNoise
+  putI32(rec, r.maxSnr);                  // 4 bytes - maxSnr
+  putU32(rec, r.flags);                   // 4 bytes - flags
+  putU32(rec, 100);                       // 4 bytes - beacon
+  putI64(rec, r.firstSeen);               // 8 bytes - firstSeen
+  putI64(rec, r.lastSeen);                // 8 bytes - lastSeen
+  putF64(rec, r.bestLat);                 // 8 bytes - bestLat
+  putF64(rec, r.bestLong);                // 8 bytes - bestLong
 
-  putI32(rec, static_cast<std::int32_t>(count)); // 4 bytes - dataCount
-  for (std::size_t i = 0; i < count; ++i) {
-    const gpsPoint &p = pointAt(i);
+  putI32(rec, static_cast<std::int32_t>(points.size())); // 4 bytes - dataCount
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    const gpsPoint &p = points[i];
     putI64(rec, secondsToFileTime(p.timeSec)); // 8 bytes - time
     putI32(rec, p.signal);                     // 4 bytes - signal
     putI32(rec, p.noise);                      // 4 bytes - noise
@@ -275,35 +255,20 @@ bool writeRecord(std::ostream &out, const std::array<std::string_view, 30> &col,
     putF64(rec, 0.0);                          // 8 bytes - unused
   }
 
-  putU8(rec, static_cast<std::uint8_t>(name.size())); // 1 byte - nameLength
-  rec.append(name);                                   // N bytes - name
-  putU32(rec, channelBits(atoiRule(col[5])));         // 4 bytes - channels
-  putU32(rec, 0);                                     // 4 bytes - unused
-  putU32(rec, 0);                                     // 4 bytes - unused
-  putU32(rec, 0);                                     // 4 bytes - unused
+  putU8(rec, static_cast<std::uint8_t>(r.name.size())); // 1 byte - nameLength
+  rec.append(r.name);                                   // N bytes - name
+  putU32(rec, channelBits(r.channel));                  // 4 bytes - channels
+  putU32(rec, 0);                                       // 4 bytes - unused
+  putU32(rec, 0);                                       // 4 bytes - unused
+  putU32(rec, 0);                                       // 4 bytes - unused
   out.write(rec.data(), static_cast<std::streamsize>(rec.size()));
   return true;
 }
 
-} // namespace
-
-bool writeNs1Record(std::ostream &out,
-                    const std::array<std::string_view, 30> &columns,
+bool writeNs1Record(std::ostream &out, std::string_view line,
                     const std::vector<gpsPoint> &gpsPoints,
                     const gpsIndex &index) {
-  const std::vector<std::uint32_t> &matches = index.matching(columns[3]);
-  return writeRecord(
-      out, columns, matches.size(),
-      [&](std::size_t i) -> const gpsPoint & { return gpsPoints[matches[i]]; },
-      nullptr);
-}
-
-bool writeNs1Record(std::ostream &out,
-                    const std::array<std::string_view, 30> &columns,
-                    const std::vector<gpsPoint> &points,
-                    const std::int64_t seenSeconds[2]) {
-  return writeRecord(
-      out, columns, points.size(),
-      [&](std::size_t i) -> const gpsPoint & { return points[i]; },
-      seenSeconds);
+  const networkTexts texts = csvTexts(line);
+  return writeNs1Record(out, ns1RecordOf(texts),
+                        ns1Points(gpsPoints, &index.matching(texts.bssid)));
 }

@@ -1,11 +1,10 @@
-// corvane's command line and run: the track, a counting pass over the CSV
-// log, then the NS1 header and one record per data line.
+// corvane's command line and run: the log's kind, the checks of the files,
+// the track and the count of records, then the NS1 header and one record
+// per access point.
 #include "corvane.h"
-#include "lines.h"
 
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <iostream>
 #include <new>
 #include <string_view>
@@ -145,61 +144,115 @@ bool endsWith(const std::string &text, std::string_view end) {
          text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-/// A run on a .kismet database, which holds its own track: the points are
-/// its access points' packets.
-int runDatabase(const std::string &logPath, const std::string *trackPath,
-                const std::string &ns1Path, std::ostream &console) {
+/// The kinds of log, told by the ending of the log's name; the first row
+/// that matches decides, and the last matches any name.
+struct logKind {
+  std::string_view ending;
+  /// A log that holds its own track: given alone (or twice, as log and
+  /// track), never with another track file.
+  bool ownTrack;
+  std::unique_ptr<ns1Source> (*open)(const std::string &logPath,
+                                     const std::string &trackPath,
+                                     std::string &refusal);
+};
+const logKind kinds[] = {
+    {".kismet", true, openKismetdbSource},
+    {".netxml", false, openNetxmlSource},
+    {"", false, openCsvSource}, // 2.x or a later layout, by its header
+};
+
+const logKind &kindOf(const std::string &logPath) {
+  for (const logKind &kind : kinds)
+    if (endsWith(logPath, kind.ending))
+      return kind;
+  return kinds[std::size(kinds) - 1];
+}
+
+int runChecked(int argc, const char *const *argv) {
+  std::ostream &console = std::cout;
+  const logKind *kind = argc >= 2 ? &kindOf(argv[1]) : nullptr;
+  const bool argumentsFit =
+      kind && (argc == 4 || (kind->ownTrack && argc == 3));
+  if (!argumentsFit) {
+    console << corvaneVersion << '\n'
+            << bannerLine() << '\n'
+            << "Usage: " << (argc > 0 ? argv[0] : "corvane")
+            << " <kismet .csv filename> <kismet .gps filename> <ns1 filename>"
+            << '\n';
+    console.flush();
+    return 1;
+  }
+  const std::string logPath = argv[1];
+  const std::string trackPath = argc == 4 ? argv[2] : "";
+  const std::string ns1Path = argv[argc - 1];
   auto fail = [&](const std::string &message) {
     console << message << '\n';
     console.flush();
     return 1;
   };
-  std::ifstream log;
-  if (!openForReading(log, logPath))
+
+  std::ifstream probe;
+  if (!openForReading(probe, logPath))
     return fail("Error: cannot read " + logPath);
-  log.close();
-  if (trackPath && !sameFile(*trackPath, logPath))
-    return fail("Error: " + logPath +
-                " holds its own track: give no other track file");
-  // The side files of a database hold what its writer had not yet moved
-  // into it.
-  for (const char *side : {"", "-wal", "-shm", "-journal"})
-    if (sameFile(ns1Path, logPath + side))
+  if (kind->ownTrack) {
+    if (!trackPath.empty() && !sameFile(trackPath, logPath))
+      return fail("Error: " + logPath +
+                  " holds its own track: give no other track file");
+  } else if (!openForReading(probe, trackPath)) {
+    return fail("Error: cannot read " + trackPath);
+  }
+  // A database's side files hold what its writer had not yet moved into it.
+  std::vector<std::string> inputs = {logPath};
+  if (kind->ownTrack)
+    for (const char *side : {"-wal", "-shm", "-journal"})
+      inputs.push_back(logPath + side);
+  else
+    inputs.push_back(trackPath);
+  for (const std::string &input : inputs)
+    if (sameFile(ns1Path, input))
       return fail("Error: " + ns1Path + " is also an input file");
   if (holdsKismetLog(ns1Path))
     return fail("Error: " + ns1Path + " holds a Kismet log; not overwritten");
-  kismetdbLog database(logPath);
-  const std::string unreadable =
-      "Error: " + logPath + " is not a readable Kismet database: ";
-  if (!database.error().empty())
-    return fail(unreadable + database.error());
+  if (!kind->ownTrack)
+    for (const std::string *path : {&logPath, &trackPath})
+      if (const std::string refusal = unsupportedText(*path); !refusal.empty())
+        return fail(refusal);
+  std::string refusal;
+  const std::unique_ptr<ns1Source> source =
+      kind->open(logPath, kind->ownTrack ? "" : trackPath, refusal);
+  if (!source)
+    return fail(refusal);
+  // The NS1 file is truncated only once the inputs have been read.
+  if (!canWrite(ns1Path))
+    return fail("Error: cannot write " + ns1Path);
 
-  // Everything is read before the NS1 file is made.
   console << "Reading GPS file .. "
           << "Status: ";
   console.flush();
-  const bool loaded = database.loadPoints(console);
-  const std::int32_t apCount = loaded ? database.count() : 0;
-  if (!database.error().empty())
-    return fail("\n" + unreadable + database.error());
+  if (const std::string failure = source->load(console); !failure.empty())
+    return fail(failure);
   console << " NMEA!" << '\n';
+  console.flush();
 
   std::vector<char> ns1Buffer;
   std::ofstream ns1;
   if (!openNs1(ns1, ns1Buffer, ns1Path))
     return fail("Error: cannot write " + ns1Path);
+  const std::int32_t apCount = source->count();
   console << "Found " << apCount << " APs .." << '\n';
+  console.flush();
   writeNs1Header(ns1, apCount);
   console << "Writing NS1 .. "
           << "Status: ";
   console.flush();
+
   std::int32_t written = 0;
   bool whole = true;
-  const bool read = database.forEach([&](const kismetdbNetwork &network) {
-    if (written >= apCount) // a row that came while the file was read
+  source->forEach([&](const ns1Record &record, const ns1Points &points) {
+    if (written >= apCount) // a record that came while the log was read
       return false;
-    whole =
-        writeNs1Record(ns1, network.columns(), network.points, network.seen);
+    // An SSID or name too long for its length byte stops the run.
+    whole = writeNs1Record(ns1, record, points);
     if (!whole)
       return false;
     if (written % 35 == 0) {
@@ -209,195 +262,10 @@ int runDatabase(const std::string &logPath, const std::string *trackPath,
     ++written;
     return true;
   });
-  if (!read)
-    return stopAfter(ns1, written, "\n" + unreadable + database.error(),
-                     ns1Path, console);
   if (!whole)
     return stopAfter(ns1, written, "Whore.", ns1Path, console);
-  console << " NMEA!" << '\n';
-  console.flush();
-  ns1.close();
-  if (ns1.fail())
-    return fail("Error: cannot write " + ns1Path);
-  return 0;
-}
-
-} // namespace
-
-namespace {
-
-int runChecked(int argc, const char *const *argv) {
-  std::ostream &console = std::cout;
-  // A .kismet database is its own track: LOG NS1, or LOG LOG NS1.
-  if ((argc == 3 || argc == 4) && endsWith(argv[1], ".kismet")) {
-    const std::string track = argc == 4 ? argv[2] : "";
-    return runDatabase(argv[1], argc == 4 ? &track : nullptr, argv[argc - 1],
-                       console);
-  }
-  if (argc != 4) {
-    console << corvaneVersion << '\n'
-            << bannerLine() << '\n'
-            << "Usage: " << (argc > 0 ? argv[0] : "corvane")
-            << " <kismet .csv filename> <kismet .gps filename> <ns1 filename>"
-            << '\n';
-    console.flush();
-    return 1;
-  }
-  const std::string csvPath = argv[1];
-  const std::string gpsPath = argv[2];
-  const std::string ns1Path = argv[3];
-  auto fail = [&](const std::string &message) {
-    console << message << '\n';
-    console.flush();
-    return 1;
-  };
-
-  std::ifstream csv, track;
-  if (!openForReading(csv, csvPath))
-    return fail("Error: cannot read " + csvPath);
-  if (!openForReading(track, gpsPath))
-    return fail("Error: cannot read " + gpsPath);
-  if (sameFile(ns1Path, csvPath) || sameFile(ns1Path, gpsPath))
-    return fail("Error: " + ns1Path + " is also an input file");
-  if (holdsKismetLog(ns1Path))
-    return fail("Error: " + ns1Path + " holds a Kismet log; not overwritten");
-  for (const std::string *path : {&csvPath, &gpsPath})
-    if (const std::string refusal = unsupportedText(*path); !refusal.empty())
-      return fail(refusal);
-  // A log named .netxml is Kismet's newcore XML; any other is a CSV log,
-  // whose header line tells a 2.x log from the later layouts, whose columns
-  // are found by name.
-  const bool netxml = endsWith(csvPath, ".netxml");
-  laterLayout layout;
-  if (!netxml) {
-    std::string header;
-    std::getline(csv, header);
-    csv.clear();
-    csv.seekg(0);
-    layout = laterLayoutOf(header);
-    if (layout.later && !layout.missing.empty())
-      return fail("Error: " + csvPath + " lacks the CSV column " +
-                  layout.missing);
-  }
-  // The NS1 file is truncated only once the inputs have been read.
-  if (!canWrite(ns1Path))
-    return fail("Error: cannot write " + ns1Path);
-
-  // Counting pass: the header announces exactly the records that follow. A
-  // damaged netxml counts the networks that closed before the damage. It
-  // runs beside the track's reading, the other long part of a run; the log
-  // is read again from its start for the records.
-  struct counted {
-    std::int32_t apCount = 0;
-    unsigned long damageLine = 0;
-    bool readFailed = false;
-  };
-  auto countRecords = [&csv, netxml, later = layout.later]() {
-    counted result;
-    if (netxml) {
-      const netxmlResult read = readNetxml(csv, [&](const netxmlNetwork &) {
-        ++result.apCount;
-        return true;
-      });
-      result.damageLine = read.damageLine;
-      result.readFailed = read.readFailed;
-    } else {
-      lineReader lines(csv);
-      std::string_view line;
-      if (later)
-        lines.next(line); // the header, whatever its first name
-      while (lines.next(line))
-        if (isDataLine(line))
-          ++result.apCount;
-      result.readFailed = csv.bad();
-    }
-    return result;
-  };
-  std::future<counted> counting = std::async(std::launch::async, countRecords);
-
-  console << "Reading GPS file .. "
-          << "Status: ";
-  console.flush();
-  std::vector<gpsPoint> gpsPoints;
-  loadGpsPoints(track, gpsPoints, console);
-  const bool trackRead = !track.bad(); // a read error is no end of the track
-  track.close();
-  const counted count = counting.get();
-  if (!trackRead)
-    return fail("\nError: cannot read " + gpsPath);
-  console << " NMEA!" << '\n';
-  console.flush();
-  const gpsIndex index(gpsPoints);
-
-  if (count.readFailed)
-    return fail("Error: cannot read " + csvPath);
-  const std::int32_t apCount = count.apCount;
-  const unsigned long damageLine = count.damageLine;
-  console << "Found " << apCount << " APs .." << '\n';
-  console.flush();
-
-  std::vector<char> ns1Buffer;
-  std::ofstream ns1;
-  if (!openNs1(ns1, ns1Buffer, ns1Path))
-    return fail("Error: cannot write " + ns1Path);
-
-  csv.clear();
-  csv.seekg(0);
-  writeNs1Header(ns1, apCount);
-  console << "Writing NS1 .. "
-          << "Status: ";
-  console.flush();
-
-  std::int32_t written = 0;
-  // One record; false, with nothing written, for an SSID or name too long
-  // for its length byte.
-  auto record = [&](const std::array<std::string_view, 30> &columns) {
-    if (!writeNs1Record(ns1, columns, gpsPoints, index))
-      return false;
-    if (written % 35 == 0) {
-      console << 'o';
-      console.flush();
-    }
-    ++written;
-    return true;
-  };
-  bool whole = true;
-  bool readFailed = false;
-  if (netxml) {
-    const netxmlResult read =
-        readNetxml(csv, [&](const netxmlNetwork &network) {
-          return record(network.columns());
-        });
-    whole = !read.stopped;
-    readFailed = read.readFailed;
-  } else {
-    lineReader lines(csv);
-    std::string_view line;
-    if (layout.later)
-      lines.next(line);
-    while (whole && lines.next(line))
-      if (isDataLine(line))
-        whole = record(layout.later ? laterColumns(line, layout)
-                                    : cutColumns(line));
-    readFailed = csv.bad();
-  }
-  if (readFailed)
-    return stopAfter(ns1, written, "\nError: cannot read " + csvPath, ns1Path,
-                     console);
-  if (!whole)
-    return stopAfter(ns1, written, "Whore.", ns1Path, console);
-  if (damageLine != 0) {
-    // Every network that closed before the damage is written.
-    console << '\n'
-            << "Error: " << csvPath << " is damaged at line " << damageLine
-            << '\n';
-    console.flush();
-    ns1.close();
-    if (ns1.fail())
-      console << "Error: cannot write " << ns1Path << '\n';
-    console.flush();
-    return 1;
-  }
+  if (const std::string failure = source->failure(); !failure.empty())
+    return stopAfter(ns1, written, "\n" + failure, ns1Path, console);
   console << " NMEA!" << '\n';
   console.flush();
   ns1.close();

@@ -16,6 +16,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <fstream>
+#include <future>
 #include <istream>
 #include <ostream>
 
@@ -184,4 +186,31 @@ gpsIndex::matching(std::string_view bssid) const {
     if (std::strncmp(points_[i].bssid, bssid.data(), bssid.size()) == 0)
       scanned_.push_back(i);
   return scanned_;
+}
+
+trackedSource::trackedSource(const std::string &logPath,
+                             const std::string &trackPath)
+    : logPath_(logPath), trackPath_(trackPath),
+      log_(logPath, std::ios::in | std::ios::binary) {}
+
+std::string trackedSource::load(std::ostream &console) {
+  // The header announces exactly the records that follow, so the log's
+  // records are counted first: beside the track's reading, the other long
+  // part of a run. The log is read again from its start for the records.
+  std::int32_t counted = 0;
+  std::future<bool> counting = std::async(
+      std::launch::async, [this, &counted] { return countRecords(counted); });
+  std::ifstream track(trackPath_, std::ios::in | std::ios::binary);
+  loadGpsPoints(track, points_, console);
+  const bool trackRead = !track.bad(); // a read error is no end of the track
+  const bool logRead = counting.get();
+  if (!trackRead)
+    return "\nError: cannot read " + trackPath_;
+  if (!logRead)
+    return "\nError: cannot read " + logPath_;
+  index_ = std::make_unique<gpsIndex>(points_);
+  count_ = counted;
+  log_.clear();
+  log_.seekg(0);
+  return {};
 }

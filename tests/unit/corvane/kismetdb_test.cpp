@@ -48,18 +48,16 @@ TEST(kismetdbLog, PointsOneASecondAndColumnsOfEachVersion) {
     int seen = 0;
     ASSERT_TRUE(log.forEach([&](const kismetdbNetwork &n) {
       ++seen;
-      const auto col = n.columns();
-      EXPECT_EQ(col[0], "1");
-      EXPECT_EQ(col[1], "infrastructure");
-      EXPECT_EQ(col[2], "revealed");
-      EXPECT_EQ(col[3], a);
-      EXPECT_EQ(col[5], "6");
-      EXPECT_EQ(col[7], "Yes"); // the beacon's privacy bit over "Open"
-      EXPECT_EQ(col[15], "45");
-      EXPECT_EQ(col[16], "-50");
-      EXPECT_EQ(col[17], "-95");
-      EXPECT_NEAR(strtodRule(col[18]), 40.0, 1e-9);
-      EXPECT_NEAR(strtodRule(col[23]), -105.1, 1e-9);
+      const ns1Record r = n.record();
+      EXPECT_EQ(r.flags, 0x11u); // the beacon's privacy bit over "Open"
+      EXPECT_EQ(r.ssid, "revealed");
+      EXPECT_EQ(r.bssid, a);
+      EXPECT_EQ(r.channel, 6);
+      EXPECT_EQ(r.maxSnr, 45);
+      EXPECT_EQ(r.maxSignal, -50);
+      EXPECT_EQ(r.minNoise, -95);
+      EXPECT_NEAR(n.minLat, 40.0, 1e-9);
+      EXPECT_NEAR(n.maxLon, -105.1, 1e-9);
       EXPECT_EQ(n.seen[0], june15);
       EXPECT_EQ(n.seen[1], june15 + 10);
       // Its packets one a second, in time order, the strongest of each

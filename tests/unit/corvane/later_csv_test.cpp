@@ -25,36 +25,34 @@ std::string row(const std::string &essid, const std::string &totalCarrier,
 const char *const box = "40.712345;-74.005676;35.5;12.25;40.716;-74.000999;"
                         "37.5;22.0";
 
-TEST(laterColumns, PutsEveryNamedColumnWhereTheRecordReadsIt) {
+TEST(laterTexts, NamesEveryColumnTheRecordReads) {
   const laterLayout layout = laterLayoutOf(header38);
   ASSERT_TRUE(layout.later);
   for (const std::string &line :
        {row("net", "3;IEEE 802.11b", box), row("net", "3IEEE 802.11b", box),
         "\r" + row("net", "3;IEEE 802.11b", box) + "\r"}) {
-    auto col = laterColumns(line, layout);
-    EXPECT_EQ(col[0], "7") << line;
-    EXPECT_EQ(col[1], "ad-hoc");
-    EXPECT_EQ(col[2], "net");
-    EXPECT_EQ(col[3], "00:06:25:AA:01:01");
-    EXPECT_EQ(col[4], "");
-    EXPECT_EQ(col[5], "11");
-    EXPECT_EQ(col[7], "Yes");
-    EXPECT_EQ(col[12], "3");
-    EXPECT_EQ(col[13], "Mon Mar  3 14:05:01 2003");
-    EXPECT_EQ(col[14], "Mon Mar  3 14:05:17 2003");
-    EXPECT_EQ(col[15], "45");
-    EXPECT_EQ(col[16], "205");
-    EXPECT_EQ(col[17], "153");
-    EXPECT_EQ(col[18], "40.712345");
-    EXPECT_EQ(col[19], "-74.005676");
-    EXPECT_EQ(col[22], "40.716");
-    EXPECT_EQ(col[23], "-74.000999");
+    const networkTexts t = laterTexts(line, layout);
+    EXPECT_EQ(t.type, "ad-hoc") << line;
+    EXPECT_EQ(t.ssid, "net");
+    EXPECT_EQ(t.bssid, "00:06:25:AA:01:01");
+    EXPECT_EQ(t.info, "");
+    EXPECT_EQ(t.channel, "11");
+    EXPECT_EQ(t.wep, "Yes");
+    EXPECT_EQ(t.firstTime, "Mon Mar  3 14:05:01 2003");
+    EXPECT_EQ(t.lastTime, "Mon Mar  3 14:05:17 2003");
+    EXPECT_EQ(t.quality, "45");
+    EXPECT_EQ(t.signal, "205");
+    EXPECT_EQ(t.noise, "153");
+    EXPECT_EQ(t.minLat, "40.712345");
+    EXPECT_EQ(t.minLon, "-74.005676");
+    EXPECT_EQ(t.maxLat, "40.716");
+    EXPECT_EQ(t.maxLon, "-74.000999");
   }
   // Raw ';' in an ESSID: the extra fields belong to it.
-  EXPECT_EQ(laterColumns(row("a;;b", "3;x", box), layout)[2], "a;;b");
+  EXPECT_EQ(laterTexts(row("a;;b", "3;x", box), layout).ssid, "a;;b");
 }
 
-TEST(laterColumns, EncryptionAndAMissingFix) {
+TEST(laterTexts, EncryptionAndAMissingFix) {
   std::string header = header38;
   header.replace(header.find(";WEP;"), 5, ";Encryption;");
   const laterLayout layout = laterLayoutOf(header);
@@ -65,14 +63,14 @@ TEST(laterColumns, EncryptionAndAMissingFix) {
         {"WPA2,AES-CCM", "Yes"}}) {
     std::string line = row("n", "3;x", box);
     line.replace(line.find(";Yes;"), 5, ";" + encryption + ";");
-    EXPECT_EQ(laterColumns(line, layout)[7], wep) << encryption;
+    EXPECT_EQ(laterTexts(line, layout).wep, wep) << encryption;
   }
-  auto col = laterColumns(row("n", "3;x",
-                              "90.000000;180.000000;0;0;-90.000000;"
-                              "-180.000000;0;0"),
-                          layout);
-  for (int c : {18, 19, 22, 23})
-    EXPECT_EQ(col[c], "0") << c;
+  const networkTexts t = laterTexts(row("n", "3;x",
+                                        "90.000000;180.000000;0;0;-90.000000;"
+                                        "-180.000000;0;0"),
+                                    layout);
+  for (std::string_view bound : {t.minLat, t.minLon, t.maxLat, t.maxLon})
+    EXPECT_EQ(bound, "0");
 }
 
 TEST(laterLayoutOf, NamesTheFirstMissingColumn) {

@@ -38,7 +38,7 @@ const char *const network =
     "<min-lat>1</min-lat></gps-info></wireless-client>\n"
     "</wireless-network>\n";
 
-TEST(readNetxml, MapsANetworkElementToTheColumnsOfARecord) {
+TEST(readNetxml, MapsANetworkElementToARecord) {
   netxmlResult result;
   const auto found =
       readAll(std::string("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
@@ -47,22 +47,26 @@ TEST(readNetxml, MapsANetworkElementToTheColumnsOfARecord) {
               result);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(result.damageLine, 0u);
-  const auto col = found[0].columns();
-  EXPECT_EQ(col[0], "4");
-  EXPECT_EQ(col[1], "ad-hoc");
-  EXPECT_EQ(col[2], "Caf\xC3\xA9");
-  EXPECT_EQ(col[3], "02:0A:E9:00:00:04");
-  EXPECT_EQ(col[5], "3");
-  EXPECT_EQ(col[7], "Yes");
-  EXPECT_EQ(col[13], "Mon Mar  3 14:05:01 2003");
-  EXPECT_EQ(col[14], "Mon Mar  3 14:05:17 2003");
-  EXPECT_EQ(col[15], "28");
-  EXPECT_EQ(col[16], "40");
-  EXPECT_EQ(col[17], "12");
-  EXPECT_EQ(col[18], "40.1");
-  EXPECT_EQ(col[19], "-74.2");
-  EXPECT_EQ(col[22], "40.3");
-  EXPECT_EQ(col[23], "-74.0");
+  const netxmlNetwork &n = found[0];
+  EXPECT_EQ(n.type, "ad-hoc");
+  EXPECT_EQ(n.ssid, "Caf\xC3\xA9");
+  EXPECT_EQ(n.bssid, "02:0A:E9:00:00:04");
+  EXPECT_EQ(n.channel, "3");
+  EXPECT_TRUE(n.encrypted);
+  EXPECT_EQ(n.firstTime, "Mon Mar  3 14:05:01 2003");
+  EXPECT_EQ(n.lastTime, "Mon Mar  3 14:05:17 2003");
+  EXPECT_EQ(n.quality, 28);
+  EXPECT_EQ(n.signal, 40); // the RSSI readings: no dBm reading
+  EXPECT_EQ(n.noise, 12);
+  EXPECT_EQ(n.minLat, "40.1");
+  EXPECT_EQ(n.minLon, "-74.2");
+  EXPECT_EQ(n.maxLat, "40.3");
+  EXPECT_EQ(n.maxLon, "-74.0");
+  const ns1Record r = n.record();
+  EXPECT_EQ(r.flags, 0x12u); // ad-hoc with privacy
+  EXPECT_EQ(r.channel, 3);
+  EXPECT_EQ(r.maxSignal, 40);
+  EXPECT_DOUBLE_EQ(r.bestLat, 40.2);
 }
 
 TEST(readNetxml, KeepsTheNetworksBeforeTheDamageAndStopsWhenAsked) {
@@ -88,12 +92,12 @@ TEST(readNetxml, ANetworkWithoutSsidBlockOrPositionHasNone) {
               "</wireless-network></detection-run>",
               result);
   ASSERT_EQ(found.size(), 1u);
-  const auto col = found[0].columns();
-  EXPECT_EQ(col[2], "<no ssid>");
-  EXPECT_EQ(col[7], "No");
-  EXPECT_EQ(col[16], "0");
-  EXPECT_EQ(col[18], "0");
-  EXPECT_EQ(col[23], "0");
+  const netxmlNetwork &n = found[0];
+  EXPECT_EQ(n.ssid, "<no ssid>");
+  EXPECT_FALSE(n.encrypted);
+  EXPECT_EQ(n.signal, 0);
+  EXPECT_EQ(n.minLat, "0");
+  EXPECT_EQ(n.maxLon, "0");
 }
 
 TEST(readNetxml, AReadErrorIsNoDamageOfTheLog) {
