@@ -1,5 +1,6 @@
-// corvane: turns a Kismet CSV network log and its .gps track into a
-// NetStumbler NS1 file (version 8).
+// corvane: turns a Kismet survey into a NetStumbler NS1 file (version 8):
+// a CSV log of any generation or a newcore .netxml log with its .gps or
+// .gpsxml track, or a .kismet database, which is its own track.
 #ifndef CORVANE_CORVANE_H
 #define CORVANE_CORVANE_H
 
