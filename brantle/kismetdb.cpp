@@ -175,24 +175,34 @@ std::vector<std::string> columnsOf(sqlite3 *db, const std::string &table) {
   return names;
 }
 
-/// The privacy bit of a beacon's capability field: 1 or 0; -1 where the
-/// frame is no beacon. \p dlt is the capture's link type: 127 radiotap and
-/// 192 PPI (a header whose length stands in bytes 2 and 3), 105 the bare
-/// 802.11 frame.
-int beaconPrivacy(int dlt, const unsigned char *bytes, std::size_t size) {
+/// What a frame of the packets table tells as a beacon: whether it is one,
+/// its privacy bit and its BSSID (address 3) as a number. \p dlt is the
+/// capture's link type: 127 radiotap and 192 PPI (a header whose length
+/// stands in bytes 2 and 3), 105 the bare 802.11 frame.
+struct beacon {
+  bool is = false;
+  bool privacy = false;
+  std::uint64_t bssid = 0;
+};
+beacon beaconOf(int dlt, const unsigned char *bytes, std::size_t size) {
+  beacon b;
   std::size_t frame = 0;
   if (dlt == 127 || dlt == 192) {
     if (size < 4)
-      return -1;
+      return b;
     frame = static_cast<std::size_t>(bytes[2] | bytes[3] << 8);
   } else if (dlt != 105) {
-    return -1;
+    return b;
   }
-  // Frame control 0x80 (management, beacon); header 24 bytes, timestamp 8,
-  // interval 2, then the capability field.
+  // Frame control 0x80 (management, beacon); header 24 bytes with address 3
+  // at 16, timestamp 8, interval 2, then the capability field.
   if (size < frame + 36 || bytes[frame] != 0x80)
-    return -1;
-  return (bytes[frame + 34] & 0x10) != 0 ? 1 : 0;
+    return b;
+  b.is = true;
+  b.privacy = (bytes[frame + 34] & 0x10) != 0;
+  for (std::size_t i = 0; i < 6; ++i)
+    b.bssid = b.bssid << 8 | bytes[frame + 16 + i];
+  return b;
 }
 
 /// A MAC address text (six hexadecimal pairs joined by ':') as a number;
@@ -252,8 +262,15 @@ private:
 // The '+' keeps SQLite from the (phyname, devmac) index: through it, every
 // row is a seek into the table in MAC order, rereading its pages again and
 // again, where a scan reads each page once.
+// An ad-hoc (IBSS) network is a device of type "Wi-Fi Adhoc" (2019-01) or
+// "Wi-Fi Ad-Hoc" whose last BSSID is its own MAC; its stations, of the same
+// type, name the network's BSSID instead.
 constexpr const char *apFilter =
-    " FROM devices WHERE +phyname = 'IEEE802.11' AND type = 'Wi-Fi AP'";
+    " FROM devices WHERE +phyname = 'IEEE802.11' AND (type = 'Wi-Fi AP' OR "
+    "(type IN ('Wi-Fi Adhoc', 'Wi-Fi Ad-Hoc') AND "
+    "json_valid(CAST(device AS TEXT)) AND "
+    "upper(json_extract(CAST(device AS TEXT), "
+    "'$.\"dot11.device\".\"dot11.device.last_bssid\"')) = upper(devmac)))";
 
 } // namespace
 
@@ -269,8 +286,10 @@ struct kismetdbReader::impl {
   std::vector<std::uint64_t> macs;
   std::vector<std::uint32_t> first, last;
   std::vector<std::int8_t> privacy; // -1 unknown, 0, 1
+  std::vector<bool> adhoc;          // an IBSS network, heard by its beacons
   pointStore points;
   std::vector<kisgps> current; // the points of the record last read
+  int dbVersion = 0;
 
   ~impl() {
     devices.reset(); // a connection closes once its statements are gone
@@ -281,8 +300,9 @@ struct kismetdbReader::impl {
 
   std::size_t apOf(std::string_view mac) const {
     std::uint64_t key;
-    if (!macKey(mac, key))
-      return noAp;
+    return macKey(mac, key) ? apOf(key) : noAp;
+  }
+  std::size_t apOf(std::uint64_t key) const {
     const auto at = std::lower_bound(macs.begin(), macs.end(), key);
     return at != macs.end() && *at == key
                ? static_cast<std::size_t>(at - macs.begin())
@@ -334,8 +354,9 @@ kismetdbReader::kismetdbReader(const std::string &path)
     // db_version 4 kept positions as integers, degrees times 100000.
     statement version(d.db, "SELECT db_version FROM KISMET");
     if (version && sqlite3_step(version.get()) == SQLITE_ROW &&
-        sqlite3_column_type(version.get(), 0) != SQLITE_NULL &&
-        sqlite3_column_int(version.get(), 0) < 5)
+        sqlite3_column_type(version.get(), 0) != SQLITE_NULL)
+      d.dbVersion = sqlite3_column_int(version.get(), 0);
+    if (d.dbVersion != 0 && d.dbVersion < 5)
       d.positionScale = 1e-5;
   }
   d.devices = std::make_unique<statement>(
@@ -390,18 +411,24 @@ std::string kismetdbReader::surveyDate() {
 
 bool kismetdbReader::loadPoints() {
   impl &d = *impl_;
+  bool hasAdhoc = false;
   {
     // An access point whose MAC is no MAC address text has no packets.
-    statement aps(d.db, std::string("SELECT devmac") + apFilter);
+    statement aps(d.db, std::string("SELECT devmac, type <> 'Wi-Fi AP'") +
+                            apFilter);
     if (!aps) {
       error_ = d.message();
       return false;
     }
     int step;
     std::uint64_t key;
+    std::vector<std::uint64_t> adhocMacs;
     while ((step = sqlite3_step(aps.get())) == SQLITE_ROW)
-      if (macKey(columnText(aps.get(), 0), key))
+      if (macKey(columnText(aps.get(), 0), key)) {
         d.macs.push_back(key);
+        if (sqlite3_column_int(aps.get(), 1) != 0)
+          adhocMacs.push_back(key);
+      }
     if (step != SQLITE_DONE) {
       error_ = d.message();
       return false;
@@ -412,6 +439,10 @@ bool kismetdbReader::loadPoints() {
     d.first.assign(d.macs.size(), noPoint);
     d.last.assign(d.macs.size(), noPoint);
     d.privacy.assign(d.macs.size(), -1);
+    d.adhoc.assign(d.macs.size(), false);
+    for (std::uint64_t mac : adhocMacs)
+      d.adhoc[d.apOf(mac)] = true;
+    hasAdhoc = !adhocMacs.empty();
   }
   // A file without packets (stripped) has no points. Columns that older
   // versions lack read as 0.
@@ -437,21 +468,31 @@ bool kismetdbReader::loadPoints() {
   int step;
   while ((step = sqlite3_step(row)) == SQLITE_ROW) {
     const auto *text = sqlite3_column_text(row, 0);
-    const std::size_t ap =
+    std::size_t ap =
         text ? d.apOf(std::string_view(
                    reinterpret_cast<const char *>(text),
                    static_cast<std::size_t>(sqlite3_column_bytes(row, 0))))
              : noAp;
-    if (ap == noAp)
-      continue;
-    if (d.privacy[ap] < 0) {
+    // An access point's own beacons tell its privacy bit. An ad-hoc
+    // network's beacons come from its stations, with its BSSID in them:
+    // they are its packets.
+    if (ap == noAp ? hasAdhoc : d.privacy[ap] < 0) {
       const auto *frame =
           static_cast<const unsigned char *>(sqlite3_column_blob(row, 8));
-      if (frame)
-        d.privacy[ap] = static_cast<std::int8_t>(beaconPrivacy(
-            sqlite3_column_int(row, 7), frame,
-            static_cast<std::size_t>(sqlite3_column_bytes(row, 8))));
+      const beacon b =
+          frame ? beaconOf(sqlite3_column_int(row, 7), frame,
+                           static_cast<std::size_t>(sqlite3_column_bytes(row, 8)))
+                : beacon();
+      if (ap == noAp && b.is) {
+        const std::size_t network = d.apOf(b.bssid);
+        if (network != noAp && d.adhoc[network])
+          ap = network;
+      }
+      if (ap != noAp && b.is)
+        d.privacy[ap] = b.privacy ? 1 : 0;
     }
+    if (ap == noAp)
+      continue;
     storedPoint p;
     p.lat = sqlite3_column_double(row, 2) * d.positionScale;
     p.lon = sqlite3_column_double(row, 3) * d.positionScale;
@@ -532,7 +573,9 @@ bool kismetdbReader::next(kismet &rec) {
       json ? json : "",
       json ? static_cast<std::size_t>(sqlite3_column_bytes(row, 8)) : 0));
   rec.type = facts.adhoc ? "ad-hoc" : "infrastructure";
-  rec.ssid = facts.ssid.empty() ? "<no ssid>" : facts.ssid;
+  rec.ssid = kismetName(facts.ssid, d.dbVersion);
+  if (rec.ssid.empty())
+    rec.ssid = "<no ssid>";
   rec.info = "None";
   rec.channel = facts.channel;
   if (rec.channel < 1 || rec.channel > 14)
@@ -545,9 +588,6 @@ bool kismetdbReader::next(kismet &rec) {
   rec.wep = encrypted ? "Yes" : "No";
   rec.bestSignal = sqlite3_column_int(row, 3);
   rec.bestNoise = facts.noise;
-  rec.bestQuality = rec.bestSignal != 0 && rec.bestNoise != 0
-                        ? rec.bestSignal - rec.bestNoise
-                        : 0;
   d.current.clear();
   if (ap != noAp)
     for (std::uint32_t i = d.first[ap]; i != noPoint; i = d.points[i].next) {
@@ -562,6 +602,31 @@ bool kismetdbReader::next(kismet &rec) {
       point.signal = p.signal;
       d.current.push_back(point);
     }
+  // Where the device has no signal or no box (2019-01 writes 0 for every
+  // signal, and from 2021 on an ad-hoc network's device has neither), its
+  // packets with a fix tell them.
+  if (!d.current.empty()) {
+    if (rec.bestSignal == 0)
+      rec.bestSignal = std::max_element(d.current.begin(), d.current.end(),
+                                        [](const kisgps &a, const kisgps &b) {
+                                          return a.signal < b.signal;
+                                        })
+                           ->signal;
+    if (rec.minLat == 0.0 && rec.minLon == 0.0 && rec.maxLat == 0.0 &&
+        rec.maxLon == 0.0) {
+      rec.minLat = rec.maxLat = d.current.front().lat;
+      rec.minLon = rec.maxLon = d.current.front().lon;
+      for (const kisgps &p : d.current) {
+        rec.minLat = std::min(rec.minLat, p.lat);
+        rec.maxLat = std::max(rec.maxLat, p.lat);
+        rec.minLon = std::min(rec.minLon, p.lon);
+        rec.maxLon = std::max(rec.maxLon, p.lon);
+      }
+    }
+  }
+  rec.bestQuality = rec.bestSignal != 0 && rec.bestNoise != 0
+                        ? rec.bestSignal - rec.bestNoise
+                        : 0;
   return true;
 }
 

@@ -27,6 +27,11 @@ struct kismetdbFacts {
 /// gives the defaults.
 kismetdbFacts kismetdbDeviceFacts(std::string_view json);
 
+/// A name as the network sent it, from the text of a database of
+/// \p dbVersion: Kismet escaped names before it put them into its JSON,
+/// each release its own way. A backslash that is no such escape stays.
+std::string kismetName(std::string_view text, int dbVersion);
+
 /// Reads the access points of a .kismet database, opened read-only, one
 /// record at a time in the order of their first time.
 class kismetdbReader : public logReader {

@@ -32,6 +32,7 @@ using json = nlohmann::json;
 /// An SSID record as far as a fact needs it.
 struct ssidRecord {
   bool cloaked = false;
+  bool probeResponse = false; // a name that a probe response revealed
   std::string ssid;
 };
 
@@ -262,6 +263,8 @@ private:
           maps[f.what == advertisedRecord ? 0 : 1].records[f.element];
       if (f.key == "dot11.advertisedssid.cloaked")
         r.cloaked = v.kind == scalar::integer && v.number != 0;
+      else if (f.key == "dot11.advertisedssid.probe_response")
+        r.probeResponse = v.kind == scalar::integer && v.number != 0;
       else if (f.key == "dot11.advertisedssid.ssid")
         r.ssid = v.kind == scalar::text ? v.string : std::string();
     }
@@ -312,10 +315,76 @@ kismetdbFacts kismetdbDeviceFacts(std::string_view text) {
   };
   const ssidRecord *advertised = firstRecord(0);
   facts.ssid = advertised ? nameOf(*advertised) : textOf(reader.lastBeaconed);
-  if (facts.ssid.empty())
-    for (std::size_t i = 0; i < reader.maps[1].records.size(); ++i)
-      if (reader.maps[1].isRecord[i] &&
-          !(facts.ssid = nameOf(reader.maps[1].records[i])).empty())
-        break;
+  // The revealed name: a record of the responded map (2019-12 on), or
+  // before it a record of the advertised map marked as a probe response.
+  auto revealed = [&](int m, bool probeResponsesOnly) {
+    const ssidMap &map = reader.maps[m];
+    for (std::size_t i = 0; i < map.records.size() && facts.ssid.empty(); ++i)
+      if (map.isRecord[i] &&
+          (!probeResponsesOnly || map.records[i].probeResponse))
+        facts.ssid = nameOf(map.records[i]);
+  };
+  revealed(1, false);
+  revealed(0, true);
   return facts;
+}
+
+std::string kismetName(std::string_view text, int dbVersion) {
+  auto octal = [](char c, char highest) { return c >= '0' && c <= highest; };
+  // An octal digit given as its decimal character code, "48" to "55".
+  auto coded = [](std::string_view pair, char highest) {
+    if (pair.size() != 2 || pair[0] < '0' || pair[0] > '9' || pair[1] < '0' ||
+        pair[1] > '9')
+      return false;
+    const int code = (pair[0] - '0') * 10 + (pair[1] - '0');
+    return code >= '0' && code <= highest;
+  };
+  auto codedDigit = [](std::string_view pair) {
+    return (pair[0] - '0') * 10 + (pair[1] - '0') - '0';
+  };
+  std::string name;
+  name.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::string_view rest = text.substr(i + 1);
+    if (text[i] != '\\' || rest.empty()) {
+      name += text[i];
+      continue;
+    }
+    if (dbVersion >= 8) {
+      // 2023 on: a quote and a backslash get a backslash in front; every
+      // other byte stands as it is.
+      if (rest[0] == '"' || rest[0] == '\\') {
+        name += rest[0];
+        ++i;
+        continue;
+      }
+    } else {
+      // 2021: a backslash is doubled.
+      if (dbVersion == 7 && rest[0] == '\\') {
+        name += '\\';
+        ++i;
+        continue;
+      }
+      // Up to 2021 a byte that is no printable ASCII is a backslash and
+      // three octal digits; 2019-09 gives each digit as its decimal
+      // character code ("\514851" for "\303").
+      if (rest.size() >= 3 && octal(rest[0], '3') && octal(rest[1], '7') &&
+          octal(rest[2], '7')) {
+        name += static_cast<char>((rest[0] - '0') * 64 + (rest[1] - '0') * 8 +
+                                  (rest[2] - '0'));
+        i += 3;
+        continue;
+      }
+      if (rest.size() >= 6 && coded(rest.substr(0, 2), '3') &&
+          coded(rest.substr(2, 2), '7') && coded(rest.substr(4, 2), '7')) {
+        name += static_cast<char>(codedDigit(rest.substr(0, 2)) * 64 +
+                                  codedDigit(rest.substr(2, 2)) * 8 +
+                                  codedDigit(rest.substr(4, 2)));
+        i += 6;
+        continue;
+      }
+    }
+    name += '\\';
+  }
+  return name;
 }

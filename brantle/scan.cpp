@@ -94,6 +94,12 @@ std::string logDateAfterDayName(std::istream &in, char separator) {
   return year + "-" + date;
 }
 
+void dropStartBox(kismet &rec) {
+  if (rec.minLat == 90.0 && rec.minLon == 180.0 && rec.maxLat == -90.0 &&
+      rec.maxLon == -180.0)
+    rec.minLat = rec.minLon = rec.maxLat = rec.maxLon = 0.0;
+}
+
 std::string detectionRunDate(const std::string &path) {
   // <detection-run kismet-version="2.8.0" start-time="Mon Mar  3 ...
   std::ifstream in(path);

@@ -39,6 +39,14 @@ std::string logDateAfterDayName(std::istream &in, char separator);
 /// of its <detection-run element.
 std::string detectionRunDate(const std::string &path);
 
+class kismet;
+
+/// Kismet 3.x to 2008 starts a network's box at latitude 90 and longitude
+/// 180 over -90 and -180, and keeps it so when it never had a fix: such a
+/// box is no position, and becomes the zero box that a log without GPS
+/// has. Any other box stays.
+void dropStartBox(kismet &rec);
+
 /// Decodes &amp; &lt; &gt; &quot; &apos; and &#N; / &#xH; for code points 1
 /// to 127, left to right in one pass; any other reference stays as written.
 std::string decodeReferences(const std::string &text);

@@ -368,6 +368,11 @@ struct kismetdbFacts {
 };
 kismetdbFacts kismetdbDeviceFacts(std::string_view json);
 
+/// A name as the network sent it, from the text of a database of
+/// \p dbVersion: Kismet escaped names before it put them into its JSON,
+/// each release its own way. A backslash that is no such escape stays.
+std::string kismetName(std::string_view text, int dbVersion);
+
 /// A .kismet database opened read-only.
 class kismetdbLog {
 public:

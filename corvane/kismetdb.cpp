@@ -118,8 +118,15 @@ using json = nlohmann::json;
 // The '+' keeps SQLite from the (phyname, devmac) index: through it, every
 // row is a seek into the table in MAC order, rereading its pages again and
 // again, where a scan reads each page once.
+// An ad-hoc (IBSS) network is a device of type "Wi-Fi Adhoc" (2019-01) or
+// "Wi-Fi Ad-Hoc" whose last BSSID is its own MAC; its stations, of the same
+// type, name the network's BSSID instead.
 const char *const apFilter =
-    " FROM devices WHERE +phyname = 'IEEE802.11' AND type = 'Wi-Fi AP'";
+    " FROM devices WHERE +phyname = 'IEEE802.11' AND (type = 'Wi-Fi AP' OR "
+    "(type IN ('Wi-Fi Adhoc', 'Wi-Fi Ad-Hoc') AND "
+    "json_valid(CAST(device AS TEXT)) AND "
+    "upper(json_extract(CAST(device AS TEXT), "
+    "'$.\"dot11.device\".\"dot11.device.last_bssid\"')) = upper(devmac)))";
 
 class statement {
 public:
@@ -148,23 +155,34 @@ std::string textOf(sqlite3_stmt *stmt, int column) {
 /// A position in degrees; a value that is no finite number is no position.
 double degrees(double value) { return std::isfinite(value) ? value : 0.0; }
 
-/// 1 or 0 for the privacy bit of a beacon; -1 for any other frame. Link
-/// types: 127 radiotap and 192 PPI (header length in bytes 2 and 3), 105
-/// the bare 802.11 frame.
-int beaconPrivacy(int dlt, const unsigned char *bytes, std::size_t size) {
+/// A frame of the packets table as a beacon: whether it is one, its
+/// privacy bit and its BSSID (address 3) as a number. Link types: 127
+/// radiotap and 192 PPI (header length in bytes 2 and 3), 105 the bare
+/// 802.11 frame.
+struct beacon {
+  bool is = false;
+  bool privacy = false;
+  std::uint64_t bssid = 0;
+};
+beacon beaconOf(int dlt, const unsigned char *bytes, std::size_t size) {
+  beacon b;
   std::size_t frame = 0;
   if (dlt == 127 || dlt == 192) {
     if (size < 4)
-      return -1;
+      return b;
     frame = static_cast<std::size_t>(bytes[2] | bytes[3] << 8);
   } else if (dlt != 105) {
-    return -1;
+    return b;
   }
-  // Beacon: frame control 0x80; 24 bytes of header, 8 of timestamp, 2 of
-  // interval, then the capability field.
+  // Beacon: frame control 0x80; 24 bytes of header (address 3 at 16), 8 of
+  // timestamp, 2 of interval, then the capability field.
   if (size < frame + 36 || bytes[frame] != 0x80)
-    return -1;
-  return (bytes[frame + 34] & 0x10) != 0 ? 1 : 0;
+    return b;
+  b.is = true;
+  b.privacy = (bytes[frame + 34] & 0x10) != 0;
+  for (std::size_t i = 0; i < 6; ++i)
+    b.bssid = b.bssid << 8 | bytes[frame + 16 + i];
+  return b;
 }
 
 // A device record runs to 13 kB, most of it histories that no fact comes
@@ -175,6 +193,7 @@ int beaconPrivacy(int dlt, const unsigned char *bytes, std::size_t size) {
 /// An SSID record as far as a fact needs it.
 struct ssidRecord {
   bool cloaked = false;
+  bool probeResponse = false; // a name that a probe response revealed
   std::string ssid;
 };
 
@@ -405,6 +424,8 @@ private:
           maps[f.what == advertisedRecord ? 0 : 1].records[f.element];
       if (f.key == "dot11.advertisedssid.cloaked")
         r.cloaked = v.kind == scalar::integer && v.number != 0;
+      else if (f.key == "dot11.advertisedssid.probe_response")
+        r.probeResponse = v.kind == scalar::integer && v.number != 0;
       else if (f.key == "dot11.advertisedssid.ssid")
         r.ssid = v.kind == scalar::text ? v.string : std::string();
     }
@@ -451,12 +472,77 @@ kismetdbFacts kismetdbDeviceFacts(std::string_view text) {
   };
   const ssidRecord *advertised = firstRecord(0);
   facts.ssid = advertised ? nameOf(*advertised) : textOf(reader.lastBeaconed);
-  if (facts.ssid.empty()) // hidden: the name a probe response revealed
-    for (std::size_t i = 0; i < reader.maps[1].records.size(); ++i)
-      if (reader.maps[1].isRecord[i] &&
-          !(facts.ssid = nameOf(reader.maps[1].records[i])).empty())
-        break;
+  // Hidden: the name a probe response revealed, in the responded map
+  // (2019-12 on), or before it in a record of the advertised map marked as
+  // a probe response.
+  auto revealed = [&](int m, bool probeResponsesOnly) {
+    const ssidMap &map = reader.maps[m];
+    for (std::size_t i = 0; i < map.records.size() && facts.ssid.empty(); ++i)
+      if (map.isRecord[i] &&
+          (!probeResponsesOnly || map.records[i].probeResponse))
+        facts.ssid = nameOf(map.records[i]);
+  };
+  revealed(1, false);
+  revealed(0, true);
   return facts;
+}
+
+std::string kismetName(std::string_view text, int dbVersion) {
+  auto octal = [](char c, char highest) { return c >= '0' && c <= highest; };
+  // An octal digit given as its decimal character code, "48" to "55".
+  auto coded = [](std::string_view pair, char highest) {
+    if (pair.size() != 2 || pair[0] < '0' || pair[0] > '9' || pair[1] < '0' ||
+        pair[1] > '9')
+      return false;
+    const int code = (pair[0] - '0') * 10 + (pair[1] - '0');
+    return code >= '0' && code <= highest;
+  };
+  auto digitOf = [](std::string_view pair) {
+    return (pair[0] - '0') * 10 + (pair[1] - '0') - '0';
+  };
+  std::string name;
+  name.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const std::string_view rest = text.substr(i + 1);
+    if (text[i] != '\\' || rest.empty()) {
+      name += text[i];
+      continue;
+    }
+    if (dbVersion >= 8) {
+      // 2023 on: a backslash in front of a quote and of a backslash.
+      if (rest[0] == '"' || rest[0] == '\\') {
+        name += rest[0];
+        ++i;
+        continue;
+      }
+    } else {
+      if (dbVersion == 7 && rest[0] == '\\') { // 2021 doubles a backslash
+        name += '\\';
+        ++i;
+        continue;
+      }
+      // Up to 2021 a byte that is no printable ASCII is a backslash and
+      // three octal digits; 2019-09 gives each digit as its decimal
+      // character code.
+      if (rest.size() >= 3 && octal(rest[0], '3') && octal(rest[1], '7') &&
+          octal(rest[2], '7')) {
+        name += static_cast<char>((rest[0] - '0') * 64 + (rest[1] - '0') * 8 +
+                                  (rest[2] - '0'));
+        i += 3;
+        continue;
+      }
+      if (rest.size() >= 6 && coded(rest.substr(0, 2), '3') &&
+          coded(rest.substr(2, 2), '7') && coded(rest.substr(4, 2), '7')) {
+        name += static_cast<char>(digitOf(rest.substr(0, 2)) * 64 +
+                                  digitOf(rest.substr(2, 2)) * 8 +
+                                  digitOf(rest.substr(4, 2)));
+        i += 6;
+        continue;
+      }
+    }
+    name += '\\';
+  }
+  return name;
 }
 
 ns1Record kismetdbNetwork::record() const {
@@ -554,14 +640,17 @@ struct kismetdbLog::impl {
   std::vector<std::uint64_t> macs; // the access points, sorted
   std::vector<std::uint32_t> first, last;
   std::vector<std::int8_t> privacy; // -1 unknown, 0, 1
+  std::vector<bool> adhoc;          // an IBSS network, heard by its beacons
+  int dbVersion = 0;
   pointStore points;
   ~impl() { sqlite3_close(db); } // every statement is finalized by then
   std::string message() const { return db ? sqlite3_errmsg(db) : "no memory"; }
 
   std::size_t apOf(std::string_view mac) const {
     std::uint64_t key;
-    if (!macKey(mac, key))
-      return noAp;
+    return macKey(mac, key) ? apOf(key) : noAp;
+  }
+  std::size_t apOf(std::uint64_t key) const {
     const auto at = std::lower_bound(macs.begin(), macs.end(), key);
     return at != macs.end() && *at == key
                ? static_cast<std::size_t>(at - macs.begin())
@@ -615,8 +704,9 @@ kismetdbLog::kismetdbLog(const std::string &path)
   }
   statement version(d.db, "SELECT db_version FROM KISMET");
   if (version && sqlite3_step(version.get()) == SQLITE_ROW &&
-      sqlite3_column_type(version.get(), 0) != SQLITE_NULL &&
-      sqlite3_column_int(version.get(), 0) < 5)
+      sqlite3_column_type(version.get(), 0) != SQLITE_NULL)
+    d.dbVersion = sqlite3_column_int(version.get(), 0);
+  if (d.dbVersion != 0 && d.dbVersion < 5)
     d.scale = 1e-5;
   // Every column a record needs, so that a missing one is told at once.
   statement check(d.db, std::string("SELECT devmac, first_time, last_time, "
@@ -631,15 +721,21 @@ kismetdbLog::~kismetdbLog() = default;
 
 bool kismetdbLog::loadPoints(std::ostream &console) {
   impl &d = *impl_;
+  bool hasAdhoc = false;
   {
     // Access points whose MAC is no MAC address text have no packets.
-    statement aps(d.db, std::string("SELECT devmac") + apFilter);
+    statement aps(d.db, std::string("SELECT devmac, type <> 'Wi-Fi AP'") +
+                            apFilter);
     int step = SQLITE_ERROR;
     std::uint64_t key;
+    std::vector<std::uint64_t> adhocMacs;
     while (aps && (step = sqlite3_step(aps.get())) == SQLITE_ROW) {
       ++d.apCount;
-      if (macKey(textOf(aps.get(), 0), key))
+      if (macKey(textOf(aps.get(), 0), key)) {
         d.macs.push_back(key);
+        if (sqlite3_column_int(aps.get(), 1) != 0)
+          adhocMacs.push_back(key);
+      }
     }
     if (step != SQLITE_DONE) {
       error_ = d.message();
@@ -651,6 +747,10 @@ bool kismetdbLog::loadPoints(std::ostream &console) {
     d.first.assign(d.macs.size(), noPoint);
     d.last.assign(d.macs.size(), noPoint);
     d.privacy.assign(d.macs.size(), -1);
+    d.adhoc.assign(d.macs.size(), false);
+    for (std::uint64_t mac : adhocMacs)
+      d.adhoc[d.apOf(mac)] = true;
+    hasAdhoc = !adhocMacs.empty();
   }
   std::vector<std::string> have;
   {
@@ -678,21 +778,31 @@ bool kismetdbLog::loadPoints(std::ostream &console) {
     int step;
     while ((step = sqlite3_step(row)) == SQLITE_ROW) {
       const auto *text = sqlite3_column_text(row, 0);
-      const std::size_t ap =
+      std::size_t ap =
           text ? d.apOf(std::string_view(
                      reinterpret_cast<const char *>(text),
                      static_cast<std::size_t>(sqlite3_column_bytes(row, 0))))
                : noAp;
-      if (ap == noAp)
-        continue;
-      if (d.privacy[ap] < 0) {
+      // An access point's own beacons tell its privacy bit. An ad-hoc
+      // network's beacons come from its stations, with its BSSID in them:
+      // they are its packets.
+      if (ap == noAp ? hasAdhoc : d.privacy[ap] < 0) {
         const auto *frame =
             static_cast<const unsigned char *>(sqlite3_column_blob(row, 8));
-        if (frame)
-          d.privacy[ap] = static_cast<std::int8_t>(beaconPrivacy(
-              sqlite3_column_int(row, 7), frame,
-              static_cast<std::size_t>(sqlite3_column_bytes(row, 8))));
+        const beacon b = frame ? beaconOf(sqlite3_column_int(row, 7), frame,
+                                          static_cast<std::size_t>(
+                                              sqlite3_column_bytes(row, 8)))
+                               : beacon();
+        if (ap == noAp && b.is) {
+          const std::size_t network = d.apOf(b.bssid);
+          if (network != noAp && d.adhoc[network])
+            ap = network;
+        }
+        if (ap != noAp && b.is)
+          d.privacy[ap] = b.privacy ? 1 : 0;
       }
+      if (ap == noAp)
+        continue;
       storedPoint p;
       p.lat = sqlite3_column_double(row, 2) * d.scale;
       p.lon = sqlite3_column_double(row, 3) * d.scale;
@@ -769,7 +879,9 @@ bool kismetdbLog::forEach(
         device ? device : "",
         device ? static_cast<std::size_t>(sqlite3_column_bytes(row, 8)) : 0));
     n.adhoc = facts.adhoc;
-    n.ssid = facts.ssid.empty() ? "<no ssid>" : facts.ssid;
+    n.ssid = kismetName(facts.ssid, d.dbVersion);
+    if (n.ssid.empty())
+      n.ssid = "<no ssid>";
     n.channel = facts.channel;
     // Kismet 2025 calls a WEP access point Open: the privacy bit of its
     // beacons decides where the file still holds one.
@@ -792,11 +904,33 @@ bool kismetdbLog::forEach(
       }
     n.signal = sqlite3_column_int(row, 3);
     n.noise = facts.noise;
-    n.quality = n.signal != 0 && n.noise != 0 ? n.signal - n.noise : 0;
     n.minLat = degrees(sqlite3_column_double(row, 4) * d.scale);
     n.minLon = degrees(sqlite3_column_double(row, 5) * d.scale);
     n.maxLat = degrees(sqlite3_column_double(row, 6) * d.scale);
     n.maxLon = degrees(sqlite3_column_double(row, 7) * d.scale);
+    // Where the device has no signal or no box (2019-01 writes 0 for every
+    // signal, and from 2021 on an ad-hoc network's device has neither), its
+    // packets with a fix tell them.
+    if (!n.points.empty()) {
+      if (n.signal == 0)
+        n.signal = std::max_element(n.points.begin(), n.points.end(),
+                                    [](const gpsPoint &a, const gpsPoint &b) {
+                                      return a.signal < b.signal;
+                                    })
+                       ->signal;
+      if (n.minLat == 0.0 && n.minLon == 0.0 && n.maxLat == 0.0 &&
+          n.maxLon == 0.0) {
+        n.minLat = n.maxLat = n.points.front().lat;
+        n.minLon = n.maxLon = n.points.front().lon;
+        for (const gpsPoint &p : n.points) {
+          n.minLat = std::min(n.minLat, p.lat);
+          n.maxLat = std::max(n.maxLat, p.lat);
+          n.minLon = std::min(n.minLon, p.lon);
+          n.maxLon = std::max(n.maxLon, p.lon);
+        }
+      }
+    }
+    n.quality = n.signal != 0 && n.noise != 0 ? n.signal - n.noise : 0;
     if (!visit(n))
       return true;
   }

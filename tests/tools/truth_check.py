@@ -13,12 +13,18 @@ fails its channel check. corvane writes every network of the log; one that
 is not on channels 1 to 14 is placed like the others but not compared.
 Without TRACK, corvane gets an empty track. A .kismet database is its own
 track; its GPS may have stood still (--fixed-position LAT LON), and then
-every network must stand there instead of at the centre of its box.
+every network must stand there instead of at the centre of its box. Where a
+database's positions run ahead of the capture's stops (a replay started
+after its GPS), --database-box takes each network's box from the database
+itself: its device's, or where the device has none (an ad-hoc network from
+2021 on), that of the packets of its beacons with a fix. --signal also
+compares the strongest signal and the ad-hoc flag.
 """
 import argparse
 import json
 import os
 import shutil
+import sqlite3
 import struct
 import subprocess
 import sys
@@ -36,8 +42,39 @@ def run(program, args, folder, env):
             done.stderr[:300]))
 
 
+def database_boxes(path):
+    """Each device's box in the database, by MAC: its own, or else that of
+    its packets and of the beacons that name it as their BSSID (address 3),
+    those with a fix."""
+    db = sqlite3.connect("file:%s?immutable=1" % path, uri=True)
+    version = db.execute("SELECT db_version FROM KISMET").fetchone()[0]
+    scale = 1e-5 if version < 5 else 1.0
+    boxes = {}
+    for mac, a, b, c, d in db.execute(
+            "SELECT devmac, min_lat, min_lon, max_lat, max_lon FROM devices"):
+        boxes[mac.upper()] = [v * scale for v in (a, b, c, d)]
+    heard = {}
+    for source, lat, lon, dlt, packet in db.execute(
+            "SELECT sourcemac, lat, lon, dlt, packet FROM packets"):
+        if lat == 0 and lon == 0:
+            continue
+        macs = {source.upper()}
+        frame = packet[2] | packet[3] << 8 if dlt in (127, 192) else 0
+        if len(packet) >= frame + 24 and packet[frame] == 0x80:
+            macs.add(":".join("%02X" % b for b in packet[frame + 16:frame + 22]))
+        for mac in macs:
+            heard.setdefault(mac, []).append((lat * scale, lon * scale))
+    for mac, box in boxes.items():
+        if box == [0, 0, 0, 0] and mac in heard:
+            lats = [p[0] for p in heard[mac]]
+            lons = [p[1] for p in heard[mac]]
+            boxes[mac] = [min(lats), min(lons), max(lats), max(lons)]
+    return boxes
+
+
 def wiscan_networks(path):
-    """(bssid, ssid bytes, privacy, channel bits, lat, lon) of each line."""
+    """(bssid, ssid bytes, privacy, channel bits, lat, lon, signal, ad-hoc)
+    of each line."""
     found = []
     for line in open(path, "rb").read().split(b"\n"):
         if not line or line.startswith(b"#"):
@@ -49,7 +86,9 @@ def wiscan_networks(path):
         bssid = cols[4].strip()[2:-2].upper().decode()
         flags = int(cols[8], 16)
         bits = int(cols[9], 16)
-        found.append((bssid, ssid, bool(flags & 0x10), bits, lat, lon))
+        signal = int(cols[6].split()[2])  # "[ SNR Sig Noise ]"
+        found.append((bssid, ssid, bool(flags & 0x10), bits, lat, lon, signal,
+                      cols[3] == b"ad-hoc"))
     return found
 
 
@@ -65,14 +104,15 @@ def ns1_networks(path):
         at += 1 + n
         bssid = ":".join("%02X" % b for b in data[at:at + 6])
         at += 6
-        _, _, _, flags, _, _, _, lat, lon, entries = struct.unpack_from(
+        signal, _, _, flags, _, _, _, lat, lon, entries = struct.unpack_from(
             "<iiiIIqqddi", data, at)
         at += 4 * 5 + 8 * 4 + 4 + 80 * entries
         n = data[at]
         at += 1 + n
         bits = struct.unpack_from("<I", data, at)[0]
         at += 16
-        found.append((bssid, ssid, bool(flags & 0x10), bits, lat, lon))
+        found.append((bssid, ssid, bool(flags & 0x10), bits, lat, lon, signal,
+                      bool(flags & 0x02)))
     if at != len(data):
         raise SystemExit("%s: %d bytes after the last record" %
                          (path, len(data) - at))
@@ -80,7 +120,7 @@ def ns1_networks(path):
 
 
 def compare(program, found, truth, stations, bits_of, others_allowed,
-            fixed=None):
+            fixed=None, boxes=None, signal=False):
     failures = []
     on_band = [t for t in truth if 1 <= t["channel"] <= 14]
     for t in on_band:
@@ -89,19 +129,26 @@ def compare(program, found, truth, stations, bits_of, others_allowed,
             failures.append("%s: %s appears %d times" %
                             (program, t["bssid"], len(mine)))
             continue
-        bssid, ssid, privacy, bits, lat, lon = mine[0]
-        want_ssid = bytes.fromhex(t["ssid_utf8_hex"])
+        bssid, ssid, privacy, bits, lat, lon, strongest, adhoc = mine[0]
+        # A hidden network that no probe response revealed has no name.
+        want_ssid = (bytes.fromhex(t["ssid_utf8_hex"])
+                     if t.get("probe_responses") or not t.get("hidden_in_beacons")
+                     else b"<no ssid>")
         checks = [
             ("SSID", ssid, want_ssid),
             ("privacy", privacy, t["encryption"] != "open"),
             ("channel bits", bits, bits_of(t["channel"])),
         ]
+        if signal:
+            checks += [("signal", strongest, t["max_signal_dbm"]),
+                       ("ad-hoc flag", adhoc, t["type"] == "ad-hoc")]
         for what, got, want in checks:
             if got != want:
                 failures.append("%s: %s %s %r, truth %r" %
                                 (program, bssid, what, got, want))
-        centre = fixed or ((t["min_lat"] + t["max_lat"]) / 2,
-                           (t["min_lon"] + t["max_lon"]) / 2)
+        box = ([boxes[bssid][i] for i in (0, 2, 1, 3)] if boxes else
+               [t["min_lat"], t["max_lat"], t["min_lon"], t["max_lon"]])
+        centre = fixed or ((box[0] + box[1]) / 2, (box[2] + box[3]) / 2)
         if abs(lat - centre[0]) > TOLERANCE or abs(lon - centre[1]) > TOLERANCE:
             failures.append("%s: %s at %f %f, truth %f %f" %
                             (program, bssid, lat, lon, centre[0], centre[1]))
@@ -124,6 +171,8 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--tz", default="UTC")
     parser.add_argument("--fixed-position", nargs=2, type=float)
+    parser.add_argument("--database-box", action="store_true")
+    parser.add_argument("--signal", action="store_true")
     parser.add_argument("log")
     parser.add_argument("track", nargs="?")
     options = parser.parse_args()
@@ -157,14 +206,16 @@ def main():
         [log, "out.ns1"] if database else [log, track, "out.ns1"],
         options.work, env)
 
+    boxes = database_boxes(options.log) if options.database_box else None
     failures = compare("brantle",
                        wiscan_networks(os.path.join(options.work, "out.txt")),
-                       truth, stations, lambda c: 1 << c, False, fixed)
+                       truth, stations, lambda c: 1 << c, False, fixed, boxes,
+                       options.signal)
     failures += compare("corvane",
                         ns1_networks(os.path.join(options.work, "out.ns1")),
                         truth, stations,
                         lambda c: 1 << (c if 1 <= c <= 11 else 6), True,
-                        fixed)
+                        fixed, boxes, options.signal)
     for f in failures:
         print(f)
     print("%s: %d networks of the truth, %d failures" %

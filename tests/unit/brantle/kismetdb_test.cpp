@@ -163,4 +163,33 @@ TEST(kismetdb, TimesAreUtcCalendarFields) {
   }
 }
 
+TEST(kismetName, UndoesEachReleasesEscapes) {
+  const struct {
+    const char *text;
+    int dbVersion;
+    const char *name;
+  } cases[] = {
+      // 2019-01 and 2021-08: a byte above 127 as a backslash and three
+      // octal digits.
+      {"B\\303\\244ckerei", 4, "B\xC3\xA4" "ckerei"},
+      {"B\\303\\244ckerei", 7, "B\xC3\xA4" "ckerei"},
+      // 2019-09: each octal digit as its decimal character code.
+      {"B\\514851\\505252ckerei", 6, "B\xC3\xA4" "ckerei"},
+      // 2019-01 and 2019-09 leave a backslash alone, 2021-08 doubles it,
+      // 2023-07 also puts one in front of a quote.
+      {"porch \"wave\" \\o/", 4, "porch \"wave\" \\o/"},
+      {"porch \"wave\" \\o/", 6, "porch \"wave\" \\o/"},
+      {"porch \"wave\" \\\\o/", 7, "porch \"wave\" \\o/"},
+      {"porch \\\"wave\\\" \\\\o/", 8, "porch \"wave\" \\o/"},
+      // 2023-07 writes UTF-8 as it is: no octal escapes.
+      {"B\xC3\xA4" "ckerei \\303", 8, "B\xC3\xA4" "ckerei \\303"},
+      // A backslash that is no escape stays.
+      {"a\\400\\58\\", 4, "a\\400\\58\\"},
+      {"\\51485", 6, "\\51485"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(kismetName(c.text, c.dbVersion), c.name)
+        << c.text << " (db_version " << c.dbVersion << ")";
+}
+
 } // namespace
