@@ -81,42 +81,124 @@ std::int32_t common::getHexStr(std::string s) {
   return static_cast<std::int32_t>(value);
 }
 
+namespace {
+
+/// A final mix, so that the low bits index the table well.
+std::uint64_t mixed(std::uint64_t h) {
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ULL;
+  return h ^ (h >> 32);
+}
+
+constexpr std::uint64_t packedBit = 1ULL << 63;
+
+/// A key's tag. A BSSID as Kismet writes it (17 characters, upper-case
+/// hexadecimal pairs joined by ':') is its 48 bits with the top bit set, so
+/// that equal tags are equal keys; any other key has its hash (FNV-1a)
+/// with the top bit clear, and its text decides.
+std::uint64_t tagOf(std::string_view key) {
+  if (key.size() == 17) {
+    std::uint64_t packed = 0;
+    std::size_t i = 0;
+    for (; i < 17; ++i) {
+      const char c = key[i];
+      if (i % 3 == 2) {
+        if (c != ':')
+          break;
+      } else if (c >= '0' && c <= '9') {
+        packed = packed << 4 | static_cast<std::uint64_t>(c - '0');
+      } else if (c >= 'A' && c <= 'F') {
+        packed = packed << 4 | static_cast<std::uint64_t>(c - 'A' + 10);
+      } else {
+        break;
+      }
+    }
+    if (i == 17)
+      return packedBit | packed;
+  }
+  std::uint64_t h = 14695981039346656037ULL;
+  for (unsigned char c : key)
+    h = (h ^ c) * 1099511628211ULL;
+  return mixed(h) & ~packedBit;
+}
+
+} // namespace
+
+const gpsGroups::slot *gpsGroups::lookup(std::string_view key,
+                                         std::uint64_t tag) const {
+  if (table_.empty())
+    return nullptr;
+  const std::size_t mask = table_.size() - 1;
+  for (std::size_t i = mixed(tag) & mask;; i = (i + 1) & mask) {
+    const slot &s = table_[i];
+    if (s.key == noKey)
+      return nullptr;
+    if (s.tag == tag && ((tag & packedBit) != 0 || keys_[s.key].key == key))
+      return &s;
+  }
+}
+
+std::size_t gpsGroups::freeSlot(std::uint64_t tag) const {
+  const std::size_t mask = table_.size() - 1;
+  std::size_t i = mixed(tag) & mask;
+  while (table_[i].key != noKey)
+    i = (i + 1) & mask;
+  return i;
+}
+
+const gpsGroups::slot &gpsGroups::keySlot(std::string_view key,
+                                          std::size_t newGroup, bool &isNew) {
+  const std::uint64_t tag = tagOf(key);
+  const slot *found = lookup(key, tag);
+  isNew = found == nullptr;
+  if (found)
+    return *found;
+  if (2 * (keys_.size() + 1) > table_.size()) {
+    std::vector<slot> old(std::max<std::size_t>(64, 2 * table_.size()));
+    old.swap(table_);
+    for (const slot &s : old)
+      if (s.key != noKey)
+        table_[freeSlot(s.tag)] = s;
+  }
+  slot &s = table_[freeSlot(tag)];
+  s.tag = tag;
+  s.key = static_cast<std::uint32_t>(keys_.size());
+  s.first = static_cast<std::uint32_t>(newGroup);
+  keys_.push_back({std::string(key), {}});
+  return s;
+}
+
 const std::vector<std::size_t> &gpsGroups::find(std::string_view bssid) const {
   static const std::vector<std::size_t> none;
-  const auto found = index_.find(bssid);
-  return found == index_.end() ? none : found->second;
+  const slot *found = lookup(bssid, tagOf(bssid));
+  return found ? keys_[found->key].groups : none;
 }
 
 const std::string &gpsGroups::key(std::size_t g) const {
-  return *groupKeys_[g];
+  return keys_[groupKeys_[g]].key;
 }
 
 void gpsGroups::clear() {
   groups.clear();
+  table_.clear();
   keys_.clear();
-  index_.clear();
   groupKeys_.clear();
   openGroup("");
   groups[0].emplace_back();
 }
 
 std::size_t gpsGroups::openGroup(std::string_view bssid) {
-  auto found = index_.find(bssid);
-  if (found == index_.end()) {
-    keys_.emplace_back(bssid);
-    found = index_.emplace(keys_.back(), std::vector<std::size_t>()).first;
-    groupKeys_.push_back(&keys_.back());
-  } else {
-    groupKeys_.push_back(groupKeys_[found->second.front()]);
-  }
-  found->second.push_back(groups.size());
+  bool isNew = false;
+  const slot &key = keySlot(bssid, groups.size(), isNew);
+  keys_[key.key].groups.push_back(groups.size());
+  groupKeys_.push_back(key.key);
   groups.emplace_back();
   return groups.size() - 1;
 }
 
 std::size_t gpsGroups::groupOf(std::string_view bssid) {
-  const auto found = index_.find(bssid);
-  return found != index_.end() ? found->second.front() : openGroup(bssid);
+  const slot *found = lookup(bssid, tagOf(bssid));
+  return found ? found->first : openGroup(bssid);
 }
 
 void gpsGroups::addPoint(std::string_view bssid, const kisgps &point) {

@@ -4,11 +4,9 @@
 #define BRANTLE_CLASSES_H
 
 #include <cstdint>
-#include <deque>
 #include <istream>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 /// Declared for completeness; brantle reports failures as messages only.
@@ -87,12 +85,30 @@ public:
   std::size_t groupOf(std::string_view bssid);
 
 private:
-  // The index: each key's groups, the keys held once, in a container whose
-  // elements stay where they are, so that the index and every group can
-  // look at them.
-  std::deque<std::string> keys_;
-  std::unordered_map<std::string_view, std::vector<std::size_t>> index_;
-  std::vector<const std::string *> groupKeys_; // each group's key
+  // The index: an open-addressing table of the keys, each slot holding the
+  // key's tag (a BSSID's own bits, or a hash) and its first group, so that
+  // adding a point of a BSSID reads one slot of 16 bytes and its group.
+  static constexpr std::uint32_t noKey = 0xFFFFFFFF;
+  struct slot {
+    std::uint64_t tag = 0;
+    std::uint32_t key = noKey; // into keys_
+    std::uint32_t first = 0;   // the key's first group
+  };
+  struct keyGroups {
+    std::string key;
+    std::vector<std::size_t> groups;
+  };
+
+  const slot *lookup(std::string_view key, std::uint64_t tag) const;
+  /// The first empty slot on \p tag's probe path.
+  std::size_t freeSlot(std::uint64_t tag) const;
+  /// The slot of \p key, added with \p newGroup as its first group when
+  /// the key is new (\p isNew).
+  const slot &keySlot(std::string_view key, std::size_t newGroup, bool &isNew);
+
+  std::vector<slot> table_; // a power of two in size, at most half full
+  std::vector<keyGroups> keys_;
+  std::vector<std::uint32_t> groupKeys_; // each group's entry in keys_
 };
 
 /// One network of a Kismet log, whichever log kind it came from.
@@ -180,7 +196,11 @@ public:
   std::string sigText;
   std::string latText;
   std::string lonText;
-  std::string intervalText; // beaconInterval as text
+  // The columns of a line that depend on the network alone, made once by
+  // translateKW from the fields above: from the SSID to the time, and the
+  // extensions from the name to the beacon interval.
+  std::string networkText;
+  std::string extensionsText;
 
   /// False when the latitude or the longitude is exactly 0.0.
   bool sanityCheck() const;

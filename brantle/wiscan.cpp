@@ -80,24 +80,29 @@ std::string channelBitsOf(std::int32_t channel) {
   return fourHexDigits(1u << channel);
 }
 
-/// Pieces 1 to 15 of a network line, shared by the three variants. Every
-/// column is text already: a network's are made once by translateKW, and
-/// only the position and the signal change between its records.
-void appendCommonColumns(std::string &line, const wiscan &r) {
-  const std::string_view pieces[] = {
-      {&r.latDir, 1}, " ", r.latText,   "\t", {&r.lonDir, 1}, " ",
-      r.lonText,      "\t( ", r.ssid, " )\t", r.type,       "\t ( ",
-      r.bssid,        " )\t", r.timeText, " (GMT)\t", r.sigText};
-  for (std::string_view piece : pieces)
-    line += piece;
+/// Pieces 3 to 13 of a network line: the columns between the position and
+/// the signal triple, which depend on the network alone.
+std::string networkColumns(const wiscan &r) {
+  std::string text;
+  for (std::string_view piece :
+       {std::string_view("\t( "), std::string_view(r.ssid),
+        std::string_view(" )\t"), std::string_view(r.type),
+        std::string_view("\t ( "), std::string_view(r.bssid),
+        std::string_view(" )\t"), std::string_view(r.timeText),
+        std::string_view(" (GMT)\t")})
+    text += piece;
+  return text;
 }
 
 /// Pieces 16 to 21: the empty name, flags, channel bits and beacon interval.
-void appendExtensions(std::string &line, const wiscan &r) {
-  const std::string_view pieces[] = {"\t# (  )\t", r.flagsText,    "\t",
-                                     r.channelBits, "\t", r.intervalText};
-  for (std::string_view piece : pieces)
-    line += piece;
+std::string extensionColumns(const wiscan &r) {
+  std::string text = "\t# (  )\t";
+  text += r.flagsText;
+  text += '\t';
+  text += r.channelBits;
+  text += '\t';
+  appendNumber(text, r.beaconInterval);
+  return text;
 }
 
 /// A line break as a blank: a damaged log can run a name over several
@@ -105,15 +110,23 @@ void appendExtensions(std::string &line, const wiscan &r) {
 char onOneLine(char c) { return c == '\n' || c == '\r' ? ' ' : c; }
 
 /// Writes one network line, with or without the extensions, ended by
-/// \p end. The line's memory is kept between records, so that it is taken
-/// once.
-void writeRecordLine(std::ostream &out, const wiscan &record, bool extensions,
+/// \p end: the position, the network's columns, the signal triple. The
+/// line's memory is kept between records, so that it is taken once.
+void writeRecordLine(std::ostream &out, const wiscan &r, bool extensions,
                      const char *end) {
   static thread_local std::string line;
   line.clear();
-  appendCommonColumns(line, record);
+  line += r.latDir;
+  line += ' ';
+  line += r.latText;
+  line += '\t';
+  line += r.lonDir;
+  line += ' ';
+  line += r.lonText;
+  line += r.networkText;
+  line += r.sigText;
   if (extensions)
-    appendExtensions(line, record);
+    line += r.extensionsText;
   line += end;
   out.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
@@ -157,8 +170,8 @@ wiscan translateKW(kismet record) {
   appendTwoDigits(r.timeText, r.second);
   setWSignal(r, record.bestSignal, record.bestNoise);
   r.beaconInterval = 100;
-  r.intervalText.clear();
-  appendNumber(r.intervalText, r.beaconInterval);
+  r.networkText = networkColumns(r);
+  r.extensionsText = extensionColumns(r);
   return r;
 }
 
