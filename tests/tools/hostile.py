@@ -86,8 +86,8 @@ class Runner:
         self.passed = 0
         self.failed = []
 
-    def run(self, program, args, cwd, user=None, limit=None):
-        command = [os.path.join(self.bin, program)] + args
+    def run(self, program, args, cwd, user=None, limit=None, bin_dir=None):
+        command = [os.path.join(bin_dir or self.bin, program)] + args
         if user is not None:
             command = ["setpriv", "--reuid", str(user), "--regid", str(user),
                        "--clear-groups"] + command
@@ -111,8 +111,8 @@ class Runner:
             self.failed.append(name)
             print("FAILED: %s %s" % (name, detail))
 
-    def folder(self, name):
-        path = os.path.join(self.work, name)
+    def folder(self, name, base=None):
+        path = os.path.join(base or self.work, name)
         if os.path.exists(path):
             for dirpath, dirnames, _ in os.walk(path):
                 os.chmod(dirpath, 0o755)
@@ -140,43 +140,63 @@ def wal_cases(r, sample):
         with open(os.path.join(reference, "OUT", out), "rb") as f:
             expected[program] = (status, f.read())
 
-    nobody = None
+    # Root writes anywhere, so as root the read-only runs drop to nobody.
+    # nobody may not reach the build folder: those runs take place in a
+    # folder of their own in the system's temporary folder, with copies of
+    # the programs, removed at the end.
+    nobody, private = None, None
     if os.geteuid() == 0:
-        nobody = 65534  # root writes anywhere: the read-only runs drop to nobody
-    for keep_shm in (True, False):
-        for read_only in (False, True):
-            label = "wal%s%s" % ("+shm" if keep_shm else "",
-                                 ", read-only folder" if read_only else "")
-            folder = r.folder("wal-%d-%d" % (keep_shm, read_only))
-            media = os.path.join(folder, "card")
-            os.makedirs(media)
-            make_wal(sample, os.path.join(media, "survey.kismet"), keep_shm)
-            # The outputs go to a folder of their own, reached through a
-            # link beside the database.
-            os.makedirs(os.path.join(folder, "out"))
-            os.chmod(os.path.join(folder, "out"), 0o777)
-            os.symlink(os.path.join(folder, "out"), os.path.join(media, "OUT"))
-            if read_only:
-                for name in os.listdir(media):
-                    if name != "OUT":
-                        os.chmod(os.path.join(media, name), 0o444)
-                os.chmod(media, 0o555)
-            before = snapshot(media)
-            for program, args, out in conversions("survey.kismet"):
-                status, text = r.run(program, args, media,
-                                     user=nobody if read_only else None)
-                got = None
-                out_path = os.path.join(folder, "out", out)
-                if os.path.exists(out_path):
-                    with open(out_path, "rb") as f:
-                        got = f.read()
-                    os.remove(out_path)
-                r.check("%s %s: the whole database converted" % (program, label),
-                        (status, got) == expected[program],
-                        text.decode("latin1")[-300:])
-                r.check("%s %s: nothing beside it changed" % (program, label),
-                        snapshot(media) == before, str(sorted(snapshot(media))))
-            os.chmod(media, 0o755)
+        nobody = 65534
+        private = tempfile.mkdtemp(prefix="hostile-")
+        os.chmod(private, 0o755)
+        for program in ("brantle", "corvane"):
+            shutil.copy2(os.path.join(r.bin, program), private)
+            os.chmod(os.path.join(private, program), 0o755)
+    try:
+        for keep_shm in (True, False):
+            for read_only in (False, True):
+                wal_case(r, sample, expected, keep_shm, read_only,
+                         nobody if read_only else None,
+                         private if read_only else None)
+    finally:
+        if private:
+            for dirpath, _, _ in os.walk(private):
+                os.chmod(dirpath, 0o755)
+            shutil.rmtree(private)
+
+
+def wal_case(r, sample, expected, keep_shm, read_only, user, base):
+    label = "wal%s%s" % ("+shm" if keep_shm else "",
+                         ", read-only folder" if read_only else "")
+    folder = r.folder("wal-%d-%d" % (keep_shm, read_only), base)
+    media = os.path.join(folder, "card")
+    os.makedirs(media)
+    make_wal(sample, os.path.join(media, "survey.kismet"), keep_shm)
+    # The outputs go to a folder of their own, reached through a link
+    # beside the database.
+    os.makedirs(os.path.join(folder, "out"))
+    os.chmod(os.path.join(folder, "out"), 0o777)
+    os.symlink(os.path.join(folder, "out"), os.path.join(media, "OUT"))
+    if read_only:
+        for name in os.listdir(media):
+            if name != "OUT":
+                os.chmod(os.path.join(media, name), 0o444)
+        os.chmod(media, 0o555)
+    before = snapshot(media)
+    for program, args, out in conversions("survey.kismet"):
+        status, text = r.run(program, args, media, user=user, bin_dir=base)
+        got = None
+        out_path = os.path.join(folder, "out", out)
+        if os.path.exists(out_path):
+            with open(out_path, "rb") as f:
+                got = f.read()
+            os.remove(out_path)
+        r.check("%s %s: the whole database converted" % (program, label),
+                (status, got) == expected[program],
+                text.decode("latin1")[-300:])
+        r.check("%s %s: nothing beside it changed" % (program, label),
+                snapshot(media) == before, str(sorted(snapshot(media))))
+    os.chmod(media, 0o755)
 
 
 def special_inputs(r, sample):
