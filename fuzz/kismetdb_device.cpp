@@ -89,6 +89,19 @@ kismetdbFacts fromTree(std::string_view text) {
          recordsOf(member(*dot11, "dot11.device.responded_ssid_map")))
       if (!(facts.ssid = nameOf(*record)).empty())
         break;
+  // Before 2019-12 a probe response's name is a record of the advertised
+  // map that says so.
+  if (facts.ssid.empty())
+    for (const tree *record : advertised) {
+      const tree *response =
+          member(*record, "dot11.advertisedssid.probe_response");
+      if (response &&
+          ((response->is_boolean() && response->get<bool>()) ||
+           (response->is_number_integer() &&
+            response->get<std::int64_t>() != 0)) &&
+          !(facts.ssid = nameOf(*record)).empty())
+        break;
+    }
   return facts;
 }
 
