@@ -191,14 +191,17 @@ int runChecked(int argc, const char *const *argv) {
     return 1;
   };
 
-  std::ifstream probe;
-  if (!openForReading(probe, logPath))
+  auto readable = [](const std::string &path) {
+    std::ifstream probe;
+    return openForReading(probe, path);
+  };
+  if (!readable(logPath))
     return fail("Error: cannot read " + logPath);
   if (kind->ownTrack) {
     if (!trackPath.empty() && !sameFile(trackPath, logPath))
       return fail("Error: " + logPath +
                   " holds its own track: give no other track file");
-  } else if (!openForReading(probe, trackPath)) {
+  } else if (!readable(trackPath)) {
     return fail("Error: cannot read " + trackPath);
   }
   // A database's side files hold what its writer had not yet moved into it.
