@@ -24,6 +24,12 @@ bool isGpsOption(const std::string &arg) {
          arg[2] == '=';
 }
 
+/// The message for a track that cannot be used, empty for one that can.
+std::string trackRefusal(const std::string &path) {
+  return common::fileCheck(path) == 0 ? "*ERROR = INVALID GPS FILE PROVIDED"
+                                      : unsupportedText(path);
+}
+
 } // namespace
 
 void displayHelp() {
@@ -92,9 +98,7 @@ std::string askForGpsFile(bool &invalidPath) {
     std::cout.flush();
     std::string path;
     std::cin >> path;
-    const std::string refusal = common::fileCheck(path) == 0
-                                    ? "*ERROR = INVALID GPS FILE PROVIDED"
-                                    : unsupportedText(path);
+    const std::string refusal = trackRefusal(path);
     if (!refusal.empty()) {
       invalidPath = true;
       std::cout << '\n' << refusal << '\n' << std::endl;
@@ -149,9 +153,7 @@ int runChecked(int argc, const char *const *argv) {
         continue;
       state.useGps = 1;
       state.gpsPath = args[i].substr(3);
-      const std::string refusal = common::fileCheck(state.gpsPath) == 0
-                                      ? "*ERROR = INVALID GPS FILE PROVIDED"
-                                      : unsupportedText(state.gpsPath);
+      const std::string refusal = trackRefusal(state.gpsPath);
       if (!refusal.empty()) {
         state.useGps = 0;
         printError(state, refusal.c_str());
