@@ -6,7 +6,8 @@
 #   -DBANNER_WORD=<word>          optional; the build's banner word, where an
 #                                 expected stdout names "linux" instead
 #   -DEMULATOR=<wine>             optional; runs <NAME>.exe under it, with
-#   -DWINEPREFIX=<folder>         this prefix
+#   -DWINEPREFIX=<folder>         this prefix, and -DWINETMP=<folder> the
+#                                 TMPDIR where wine keeps its server's folder
 #
 # A case folder holds:
 #   args          the arguments, split like a POSIX shell splits them
@@ -40,6 +41,9 @@ if(DEFINED EMULATOR)
   set(command ${EMULATOR} "${program_file}")
   string(REPLACE "/" "\\" argv0 "Z:${run_dir}/${program_file}")
   set(ENV{WINEPREFIX} "${WINEPREFIX}")
+  if(DEFINED WINETMP)
+    set(ENV{TMPDIR} "${WINETMP}")
+  endif()
   set(ENV{WINEDEBUG} "-all")
 else()
   set(program_file "${NAME}")

@@ -2,6 +2,7 @@
 #include "classes.h"
 #include "numbers.h"
 #include "scan.h"
+#include "scratch.h"
 
 #include <gtest/gtest.h>
 
@@ -83,7 +84,7 @@ TEST(getHexStr, ReadsHexadecimalModulo32Bits) {
 }
 
 TEST(fileCheck, NeedsOneWord) {
-  const std::string dir = testing::TempDir();
+  const std::string dir = scratchFolder() + "/";
   auto write = [&](const char *name, const char *content) {
     std::ofstream(dir + name) << content;
     return dir + name;
