@@ -233,3 +233,10 @@ void supplementSignal(kismet &record, const gpsGroups &track) {
   record.bestNoise = first.noise;
   record.bestQuality = first.quality;
 }
+
+void fillUnsetMaximum(kismet &rec) {
+  if (rec.maxLat == 0.0 && rec.minLat != 0.0)
+    rec.maxLat = rec.minLat;
+  if (rec.maxLon == 0.0 && rec.minLon != 0.0)
+    rec.maxLon = rec.minLon;
+}

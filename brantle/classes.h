@@ -3,6 +3,8 @@
 #ifndef BRANTLE_CLASSES_H
 #define BRANTLE_CLASSES_H
 
+#include "channels.h"
+
 #include <cstdint>
 #include <istream>
 #include <string>
@@ -125,6 +127,7 @@ public:
   double maxSpd = 0.0;
   std::int32_t number = 0;
   std::int32_t channel = 0;
+  channelBand band = channelBand::unknown; // where the log tells it
   std::int32_t llc = 0;
   std::int32_t data = 0;
   std::int32_t crypt = 0;
@@ -166,6 +169,11 @@ public:
   bool sanityCheck() const;
 };
 
+/// Kismet before 3.0.1 set a network's largest latitude and longitude only
+/// when a later fix was larger than the first: a network first heard without
+/// a fix keeps a maximum of exactly 0.0. Such a maximum becomes the minimum.
+void fillUnsetMaximum(kismet &rec);
+
 /// One network as a wi-scan line shows it, every column already text.
 class wiscan {
 public:
@@ -179,6 +187,7 @@ public:
   std::string bssid;
   std::string flagsText;
   std::string channelBits;
+  std::int32_t lastChannel = 0; // the channel as a number, 0 on 6 GHz
   std::int32_t hour = 0;
   std::int32_t minute = 0;
   std::int32_t second = 0;

@@ -108,6 +108,7 @@ kismet getKCRecord(std::istream &in, bool hasSignalColumns,
   memoryBuffer lineBuffer(line);
   std::istream ls(&lineBuffer);
   readCsvColumns(ls, rec);
+  fillUnsetMaximum(rec);
 
   // Look ahead at the next word: the start of a network line is put back,
   // a short word is stray text after this network.

@@ -414,8 +414,8 @@ bool kismetdbReader::loadPoints() {
   bool hasAdhoc = false;
   {
     // An access point whose MAC is no MAC address text has no packets.
-    statement aps(d.db, std::string("SELECT devmac, type <> 'Wi-Fi AP'") +
-                            apFilter);
+    statement aps(d.db,
+                  std::string("SELECT devmac, type <> 'Wi-Fi AP'") + apFilter);
     if (!aps) {
       error_ = d.message();
       return false;
@@ -480,9 +480,10 @@ bool kismetdbReader::loadPoints() {
       const auto *frame =
           static_cast<const unsigned char *>(sqlite3_column_blob(row, 8));
       const beacon b =
-          frame ? beaconOf(sqlite3_column_int(row, 7), frame,
-                           static_cast<std::size_t>(sqlite3_column_bytes(row, 8)))
-                : beacon();
+          frame
+              ? beaconOf(sqlite3_column_int(row, 7), frame,
+                         static_cast<std::size_t>(sqlite3_column_bytes(row, 8)))
+              : beacon();
       if (ap == noAp && b.is) {
         const std::size_t network = d.apOf(b.bssid);
         if (network != noAp && d.adhoc[network])
@@ -578,8 +579,9 @@ bool kismetdbReader::next(kismet &rec) {
     rec.ssid = "<no ssid>";
   rec.info = "None";
   rec.channel = facts.channel;
-  if (rec.channel < 1 || rec.channel > 14)
-    rec.valid = false;
+  rec.band = facts.band;
+  if (rec.channel < 1)
+    rec.valid = false; // a channel Kismet never learned
   // Kismet 2025 no longer calls a WEP access point anything but Open: the
   // privacy bit of its beacons decides where the file still holds one.
   const std::size_t ap = d.apOf(rec.bssid);

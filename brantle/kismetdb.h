@@ -16,9 +16,10 @@
 /// What the JSON record of one device (the devices.device column) tells of
 /// an access point.
 struct kismetdbFacts {
-  std::string ssid;   // empty where it is hidden and never revealed
-  bool adhoc = false; // an IBSS network
-  std::int32_t channel = 0;
+  std::string ssid;         // empty where it is hidden and never revealed
+  bool adhoc = false;       // an IBSS network
+  std::int32_t channel = 0; // 0 where unknown
+  channelBand band = channelBand::unknown; // from the frequency or the text
   bool encrypted = false; // Kismet's crypt word is neither Open nor None
   std::int32_t noise = 0; // the strongest noise, 0 where Kismet has none
 };

@@ -45,9 +45,10 @@ struct ssidMap {
 
 /// A value a fact is taken from: a string, an integer or anything else.
 struct scalar {
-  enum { none, text, integer } kind = none;
+  enum { none, text, integer, real } kind = none;
   std::string string;
   std::int64_t number = 0;
+  double fraction = 0.0; // a real's value
 };
 
 class factsReader : public nlohmann::json_sax<json> {
@@ -64,7 +65,7 @@ public:
     respondedRecord,
   };
 
-  scalar crypt, channel, noise, typeset, lastBeaconed;
+  scalar crypt, channel, frequency, noise, typeset, lastBeaconed;
   bool dot11IsObject = false;
   bool signalIsObject = false;
   ssidMap maps[2];             // advertised, responded
@@ -92,8 +93,11 @@ public:
     v.number = static_cast<std::int64_t>(n);
     return value(v);
   }
-  bool number_float(number_float_t, const string_t &) override {
-    return value(scalar{});
+  bool number_float(number_float_t n, const string_t &) override {
+    scalar v;
+    v.kind = scalar::real; // a frequency, from 2019 to 2020
+    v.fraction = n;
+    return value(v);
   }
   bool string(string_t &text) override {
     scalar v;
@@ -250,6 +254,8 @@ private:
         crypt = v;
       else if (f.key == "kismet.device.base.channel")
         channel = v;
+      else if (f.key == "kismet.device.base.frequency")
+        frequency = v;
     } else if (f.what == signal) {
       if (f.key == "kismet.common.signal.max_noise")
         noise = isBoolean_ ? scalar{} : v;
@@ -296,8 +302,13 @@ kismetdbFacts kismetdbDeviceFacts(std::string_view text) {
 
   const std::string crypt = textOf(reader.crypt);
   facts.encrypted = !crypt.empty() && crypt != "Open" && crypt != "None";
-  if (!fieldNumber(textOf(reader.channel), facts.channel))
-    facts.channel = 0;
+  const double frequencyKhz = reader.frequency.kind == scalar::integer
+                                  ? static_cast<double>(reader.frequency.number)
+                              : reader.frequency.kind == scalar::real
+                                  ? reader.frequency.fraction
+                                  : 0.0;
+  kismetdbChannel(textOf(reader.channel), frequencyKhz, facts.channel,
+                  facts.band);
   if (reader.signalIsObject && reader.noise.kind == scalar::integer)
     facts.noise = static_cast<std::int32_t>(
         std::clamp<std::int64_t>(reader.noise.number, INT32_MIN, INT32_MAX));

@@ -167,9 +167,13 @@ bool getKCLaterRecord(std::istream &in, const csvLayout &layout, kismet &rec) {
   if (rec.bssid.size() != 17)
     rec.valid = false;
   rec.info = text(csvLayout::info);
+  // A channel of 0 or below is one Kismet never learned (airodump-ng writes
+  // -1 for a 5 GHz channel): no channel to show.
   if (!fieldNumber(row.column(csvLayout::channel), rec.channel) ||
-      rec.channel < 1 || rec.channel > 14)
+      rec.channel < 1)
     rec.valid = false;
+  if (row.column(csvLayout::carrier) == "IEEE 802.11a")
+    rec.band = channelBand::ghz5;
   number(csvLayout::maxRate, rec.maxrate);
   if (layout.at[csvLayout::wep] >= 0)
     rec.wep = text(csvLayout::wep);
@@ -205,6 +209,7 @@ bool getKCLaterRecord(std::istream &in, const csvLayout &layout, kismet &rec) {
   number(csvLayout::maxAlt, rec.maxAlt);
   number(csvLayout::maxSpd, rec.maxSpd);
 
+  fillUnsetMaximum(rec);
   // Never heard with a fix: Kismet's start values give a box whose minimum
   // lies beyond its maximum. No position, as for a network without GPS.
   if (rec.minLat > rec.maxLat || rec.minLon > rec.maxLon)
@@ -217,7 +222,8 @@ std::string laterCsvLogDate(std::istream &in, const csvLayout &layout) {
   std::string line;
   while (std::getline(in, line) && isBlankCsvLine(line)) {
   }
-  const std::string firstTime(csvRow(line, layout).column(csvLayout::firstTime));
+  const std::string firstTime(
+      csvRow(line, layout).column(csvLayout::firstTime));
   memoryBuffer timeBuffer(firstTime);
   std::istream times(&timeBuffer);
   std::string dayName;

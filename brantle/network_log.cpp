@@ -105,6 +105,7 @@ kismet getKNRecord(std::istream &in, bool /*hasSignalColumns*/,
           rec.lastSec, rec.lastYear);
   locationRow(rec.minLat, rec.minLon, rec.minAlt, rec.minSpd);
   locationRow(rec.maxLat, rec.maxLon, rec.maxAlt, rec.maxSpd);
+  fillUnsetMaximum(rec);
   dropStartBox(rec);
 
   supplementSignal(rec, track);

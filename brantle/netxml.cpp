@@ -56,6 +56,7 @@ enum class element : std::uint8_t {
   info,
   bssid,
   channel,
+  freqMhz,
   packets,
   llc,
   data,
@@ -90,6 +91,7 @@ const elementName elementNames[] = {
     {"info", element::info},
     {"BSSID", element::bssid},
     {"channel", element::channel},
+    {"freqmhz", element::freqMhz},
     {"packets", element::packets},
     {"LLC", element::llc},
     {"data", element::data},
@@ -150,6 +152,8 @@ struct netxmlReader::state {
   bool infoSeen = false;
   bool bssidPassed = false;
   bool channelPassed = false;
+  double freqMhz = 0.0;          // the frequency most packets were heard on
+  std::int64_t freqPackets = -1; // and their count
   std::array<std::int32_t, static_cast<int>(snr::count)> snrValues{};
   std::array<bool, static_cast<int>(snr::count)> snrSeen{};
 
@@ -226,6 +230,8 @@ void netxmlReader::state::startNetwork(const XML_Char **attributes) {
   ssidBlocks = 0;
   ssidNamed = cloaked = encrypted = infoSeen = false;
   bssidPassed = channelPassed = false;
+  freqMhz = 0.0;
+  freqPackets = -1;
   snrValues.fill(0);
   snrSeen.fill(false);
 
@@ -269,10 +275,20 @@ void netxmlReader::state::leaf(element name, element parent) {
       rec.bssid = netxmlBytes(text);
       bssidPassed = rec.bssid.size() == 17;
     } else if (name == element::channel) {
-      // airodump-ng writes 0 for a 5 GHz channel: it fails like any other
-      // channel beyond 14.
-      channelPassed = fieldNumber(text, rec.channel) && rec.channel >= 1 &&
-                      rec.channel <= 14;
+      channelPassed = fieldNumber(text, rec.channel);
+    } else if (name == element::freqMhz) {
+      // "MHz packets", one element a frequency: the band is that of the
+      // frequency with the most packets, the first of several.
+      const std::size_t start = text.find_first_not_of(" \t\r\n");
+      const std::size_t blank =
+          start == std::string::npos ? start : text.find_first_of(" \t", start);
+      const double mhz = strtodValue(text);
+      const std::int64_t packets =
+          blank == std::string::npos ? 0 : atolValue(text.substr(blank));
+      if (mhz > 0.0 && packets > freqPackets) {
+        freqMhz = mhz;
+        freqPackets = packets;
+      }
     }
   } else if (inGroup && parent == element::packets) {
     if (name == element::llc)
@@ -300,6 +316,17 @@ void netxmlReader::state::leaf(element name, element parent) {
 }
 
 void netxmlReader::state::endNetwork() {
+  // A <channel> of 1000 or more is a frequency in MHz. A channel of 0 is
+  // one that Kismet never learned (airodump-ng writes 0 for every 5 GHz
+  // channel): no channel to show.
+  double mhz = freqMhz;
+  if (rec.channel >= 1000) {
+    mhz = rec.channel;
+    rec.channel = channelOfMhz(mhz);
+  }
+  rec.band = bandOfMhz(mhz);
+  if (rec.channel < 1)
+    channelPassed = false;
   if (!bssidPassed || !channelPassed)
     rec.valid = false;
   if (!ssidNamed || cloaked)

@@ -74,10 +74,8 @@ std::string fourHexDigits(std::uint32_t value) {
   return text;
 }
 
-std::string channelBitsOf(std::int32_t channel) {
-  if (channel < 1 || channel > 14)
-    return "0000";
-  return fourHexDigits(1u << channel);
+std::string channelBitsOf(std::int32_t channel, channelBand band) {
+  return fourHexDigits(channelMask(channel, band));
 }
 
 /// Pieces 3 to 13 of a network line: the columns between the position and
@@ -158,7 +156,8 @@ wiscan translateKW(kismet record) {
   if (record.wep == "Yes")
     r.flags += r.flagBits[4];
   r.flagsText = fourHexDigits(static_cast<std::uint32_t>(r.flags));
-  r.channelBits = channelBitsOf(record.channel);
+  r.channelBits = channelBitsOf(record.channel, record.band);
+  r.lastChannel = lastChannelOf(record.channel, record.band);
 
   r.hour = record.firstHour;
   r.minute = record.firstMin;

@@ -143,6 +143,7 @@ kismet getKXRecord(std::istream &in, bool /*hasSignalColumns*/,
 
   if (!bssidPassed || !channelPassed)
     rec.valid = false;
+  fillUnsetMaximum(rec);
   dropStartBox(rec);
   if (!ssidSeen)
     rec.ssid = "<no ssid>";

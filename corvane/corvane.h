@@ -5,8 +5,8 @@
 #define CORVANE_CORVANE_H
 
 #include <array>
-#include <fstream>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -53,6 +53,7 @@ struct gpsPoint {
   std::int32_t fix = 0;
   std::int32_t signal = 0;
   std::int32_t noise = 0;
+  std::int32_t quality = 0;
 };
 
 /// Reads one line of a track. A network point line, such as
@@ -88,6 +89,41 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+// Channels and bands
+// ---------------------------------------------------------------------------
+
+enum class channelBand { unknown, ghz24, ghz5, ghz6 };
+
+/// The two channel words of an NS1 record: the 2.4 GHz channel mask and
+/// LastChannel, the channel as a number (0 where the band has no number
+/// that readers could tell from a 2.4 GHz one, or the channel is unknown).
+struct ns1Channel {
+  std::uint32_t bits = 0;
+  std::uint32_t last = 0;
+};
+
+/// The band of a channel number where the log gives no other sign: 1 to 14
+/// is 2.4 GHz, 15 to 196 is 5 GHz (4.9 GHz included), anything else
+/// unknown.
+channelBand bandOfNumber(std::int32_t channel);
+
+/// The band of a frequency in MHz: below 2500 2.4 GHz, 4900 to 5900 5 GHz,
+/// 5925 and above 6 GHz; unknown for 0 and anything between.
+channelBand bandOfMhz(double mhz);
+
+/// The channel number of a frequency in MHz, as Kismet numbers them; 0
+/// outside the Wi-Fi bands.
+std::int32_t channelOfMhz(double mhz);
+
+/// The words of \p channel on \p band; an unknown band is taken from the
+/// number.
+ns1Channel ns1ChannelOf(std::int32_t channel, channelBand band);
+
+/// The words of a .kismet access point: its channel text ("6", "36",
+/// "37W6e") and its frequency in kHz (0 where unknown).
+ns1Channel kismetdbChannel(std::string_view channel, double frequencyKhz);
+
+// ---------------------------------------------------------------------------
 // NS1 file
 // ---------------------------------------------------------------------------
 
@@ -106,17 +142,19 @@ struct ns1Record {
   double bestLat = 0.0; // the centre of the box in which it was heard
   double bestLong = 0.0;
   std::string_view name; // at most 255 bytes; empty where Kismet has None
-  std::int32_t channel = 0;
+  ns1Channel channel;
 };
 
 /// The texts of one network as Kismet's CSV logs hold them, by name.
 struct networkTexts {
   std::string_view type, ssid, bssid, info, channel, wep, firstTime, lastTime;
   std::string_view quality, signal, noise, minLat, minLon, maxLat, maxLon;
+  std::string_view carrier; // the later layouts' Carrier: 802.11a is 5 GHz
 };
 
 /// A record from the texts of a CSV log: numbers by the C library's rules,
-/// times as local time, the centre of the box as the position.
+/// times as local time, the centre of the box as the position, the band of
+/// the channel from its number unless the carrier is 802.11a.
 ns1Record ns1RecordOf(const networkTexts &texts);
 
 /// Capability flags from the WEP and type texts ("Yes" / "No";
@@ -251,7 +289,8 @@ class csvLinesSource : public trackedSource {
 public:
   using textReader = std::function<networkTexts(std::string_view)>;
   csvLinesSource(const std::string &logPath, const std::string &trackPath,
-                 bool skipHeader, textReader texts);
+                 bool skipHeader, textReader texts,
+                 bool signalsFromTrack = false);
   void forEach(const visitor &visit) override;
   std::string failure() const override;
 
@@ -261,6 +300,7 @@ protected:
 private:
   bool skipHeader_;
   textReader texts_;
+  bool signalsFromTrack_; // a log without signal columns
   bool readFailed_ = false;
 };
 
@@ -290,9 +330,12 @@ struct laterLayout {
     maxLat,
     maxLon,
     network,
+    carrier,
     columnCount
   };
   bool later = false;    // the header holds the name FirstTime
+  bool oldest = false;   // a header of Kismet before 2.4.5: neither
+                         // FirstTime nor BestQuality, times First and Last
   std::size_t names = 0; // names in the header
   int at[columnCount];   // each column's place, -1 where it is absent
   std::string missing;   // the first needed name that the header lacks
@@ -300,6 +343,11 @@ struct laterLayout {
 
 /// The layout of a CSV log from its first line.
 laterLayout laterLayoutOf(std::string_view header);
+
+/// Kismet before 3.0.1 set a network's largest latitude and longitude only
+/// when a later fix was larger than the first: a network first heard without
+/// a fix keeps a maximum of exactly 0. Such a maximum reads as the minimum.
+void fillUnsetMaximum(networkTexts &texts);
 
 /// The named texts of a row of a later layout: WEP "Yes" or "No" from
 /// Encryption, and a box without a position (minimum beyond maximum) made
@@ -321,6 +369,7 @@ std::unique_ptr<ns1Source> openLaterCsvSource(const std::string &logPath,
 struct netxmlNetwork {
   std::string type, ssid, bssid, info, channel, firstTime, lastTime;
   std::string minLat, minLon, maxLat, maxLon; // "0" without a position
+  double freqMhz = 0.0; // the frequency most packets were heard on; 0 none
   bool encrypted = false;
   std::int32_t signal = 0, noise = 0, quality = 0;
 
@@ -348,6 +397,7 @@ readNetxml(std::istream &in,
 /// seconds since 1970 and its points, one a second in time order.
 struct kismetdbNetwork {
   std::string ssid, bssid, channel;
+  double frequencyKhz = 0.0; // 0 where unknown
   bool adhoc = false, encrypted = false;
   std::int32_t signal = 0, noise = 0, quality = 0;
   double minLat = 0.0, minLon = 0.0, maxLat = 0.0, maxLon = 0.0;
@@ -363,6 +413,7 @@ struct kismetdbFacts {
   std::string ssid; // empty where hidden and never revealed
   bool adhoc = false;
   std::string channel;
+  double frequencyKhz = 0.0;
   bool encrypted = false;
   std::int32_t noise = 0;
 };

@@ -43,8 +43,32 @@ networkTexts csvTexts(std::string_view line) {
   t.minLon = col[19];
   t.maxLat = col[22];
   t.maxLon = col[23];
+  fillUnsetMaximum(t);
   return t;
 }
+
+void fillUnsetMaximum(networkTexts &t) {
+  if (strtodRule(t.maxLat) == 0.0 && strtodRule(t.minLat) != 0.0)
+    t.maxLat = t.minLat;
+  if (strtodRule(t.maxLon) == 0.0 && strtodRule(t.minLon) != 0.0)
+    t.maxLon = t.minLon;
+}
+
+namespace {
+
+/// A log without signal columns: the signal, noise and quality of the
+/// network's strongest track point, the first of several as strong.
+void takeStrongestPoint(ns1Record &record, const ns1Points &points) {
+  record.maxSignal = record.minNoise = record.maxSnr = 0;
+  for (std::size_t i = 0; i < points.size(); ++i)
+    if (i == 0 || points[i].signal > record.maxSignal) {
+      record.maxSignal = points[i].signal;
+      record.minNoise = points[i].noise;
+      record.maxSnr = points[i].quality;
+    }
+}
+
+} // namespace
 
 bool isDataLine(std::string_view line) {
   if (line.empty() || line[0] == 'N')
@@ -54,9 +78,9 @@ bool isDataLine(std::string_view line) {
 
 csvLinesSource::csvLinesSource(const std::string &logPath,
                                const std::string &trackPath, bool skipHeader,
-                               textReader texts)
+                               textReader texts, bool signalsFromTrack)
     : trackedSource(logPath, trackPath), skipHeader_(skipHeader),
-      texts_(std::move(texts)) {}
+      texts_(std::move(texts)), signalsFromTrack_(signalsFromTrack) {}
 
 bool csvLinesSource::countRecords(std::int32_t &count) {
   lineReader lines(log_);
@@ -78,7 +102,11 @@ void csvLinesSource::forEach(const visitor &visit) {
     if (!isDataLine(line))
       continue;
     const networkTexts texts = texts_(line);
-    if (!visit(ns1RecordOf(texts), pointsOf(texts.bssid)))
+    ns1Record record = ns1RecordOf(texts);
+    const ns1Points points = pointsOf(texts.bssid);
+    if (signalsFromTrack_)
+      takeStrongestPoint(record, points);
+    if (!visit(record, points))
       return;
   }
   readFailed_ = log_.bad();
@@ -97,7 +125,7 @@ std::unique_ptr<ns1Source> openCsvSource(const std::string &logPath,
   std::string header;
   std::getline(log, header);
   const laterLayout layout = laterLayoutOf(header);
-  if (!layout.later)
+  if (!layout.later && !layout.oldest)
     return std::make_unique<csvLinesSource>(logPath, trackPath, false,
                                             csvTexts);
   if (!layout.missing.empty()) {

@@ -18,9 +18,9 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <system_error>
-#include <ostream>
 #include <vector>
 
 namespace {
@@ -206,9 +206,10 @@ struct ssidMap {
 
 /// A value a fact is taken from: a string, an integer or anything else.
 struct scalar {
-  enum { none, text, integer } kind = none;
+  enum { none, text, integer, real } kind = none;
   std::string string;
   std::int64_t number = 0;
+  double fraction = 0.0; // a real's value
 };
 
 class factsReader : public nlohmann::json_sax<json> {
@@ -225,7 +226,7 @@ public:
     respondedRecord,
   };
 
-  scalar crypt, channel, noise, typeset, lastBeaconed;
+  scalar crypt, channel, frequency, noise, typeset, lastBeaconed;
   bool dot11IsObject = false;
   bool signalIsObject = false;
   ssidMap maps[2];             // advertised, responded
@@ -253,8 +254,11 @@ public:
     v.number = static_cast<std::int64_t>(n);
     return value(v);
   }
-  bool number_float(number_float_t, const string_t &) override {
-    return value(scalar{});
+  bool number_float(number_float_t n, const string_t &) override {
+    scalar v;
+    v.kind = scalar::real; // a frequency, from 2019 to 2020
+    v.fraction = n;
+    return value(v);
   }
   bool string(string_t &text) override {
     scalar v;
@@ -411,6 +415,8 @@ private:
         crypt = v;
       else if (f.key == "kismet.device.base.channel")
         channel = v;
+      else if (f.key == "kismet.device.base.frequency")
+        frequency = v;
     } else if (f.what == signal) {
       if (f.key == "kismet.common.signal.max_noise")
         noise = isBoolean_ ? scalar{} : v;
@@ -457,6 +463,11 @@ kismetdbFacts kismetdbDeviceFacts(std::string_view text) {
   const std::string crypt = textOf(reader.crypt);
   facts.encrypted = !crypt.empty() && crypt != "Open" && crypt != "None";
   facts.channel = textOf(reader.channel);
+  facts.frequencyKhz = reader.frequency.kind == scalar::integer
+                           ? static_cast<double>(reader.frequency.number)
+                       : reader.frequency.kind == scalar::real
+                           ? reader.frequency.fraction
+                           : 0.0;
   if (reader.signalIsObject && reader.noise.kind == scalar::integer)
     facts.noise = static_cast<std::int32_t>(
         std::clamp<std::int64_t>(reader.noise.number, INT32_MIN, INT32_MAX));
@@ -558,7 +569,7 @@ ns1Record kismetdbNetwork::record() const {
   r.lastSeen = secondsToFileTime(seen[1]);
   r.bestLat = (maxLat + minLat) / 2.0;
   r.bestLong = (maxLon + minLon) / 2.0;
-  r.channel = atoiRule(channel); // Kismet's JSON holds it as text
+  r.channel = kismetdbChannel(channel, frequencyKhz);
   return r;
 }
 
@@ -724,8 +735,8 @@ bool kismetdbLog::loadPoints(std::ostream &console) {
   bool hasAdhoc = false;
   {
     // Access points whose MAC is no MAC address text have no packets.
-    statement aps(d.db, std::string("SELECT devmac, type <> 'Wi-Fi AP'") +
-                            apFilter);
+    statement aps(d.db,
+                  std::string("SELECT devmac, type <> 'Wi-Fi AP'") + apFilter);
     int step = SQLITE_ERROR;
     std::uint64_t key;
     std::vector<std::uint64_t> adhocMacs;
@@ -883,6 +894,7 @@ bool kismetdbLog::forEach(
     if (n.ssid.empty())
       n.ssid = "<no ssid>";
     n.channel = facts.channel;
+    n.frequencyKhz = facts.frequencyKhz;
     // Kismet 2025 calls a WEP access point Open: the privacy bit of its
     // beacons decides where the file still holds one.
     const std::size_t ap = d.apOf(n.bssid);
@@ -948,7 +960,8 @@ class kismetdbSource : public ns1Source {
 public:
   explicit kismetdbSource(const std::string &path)
       : database_(path),
-        unreadable_("Error: " + path + " is not a readable Kismet database: ") {}
+        unreadable_("Error: " + path + " is not a readable Kismet database: ") {
+  }
 
   /// Empty, or the message of a file that is no readable database.
   std::string refusal() const {
@@ -958,9 +971,8 @@ public:
   std::string load(std::ostream &console) override {
     const bool loaded = database_.loadPoints(console);
     count_ = loaded ? database_.count() : 0;
-    return database_.error().empty()
-               ? ""
-               : "\n" + unreadable_ + database_.error();
+    return database_.error().empty() ? ""
+                                     : "\n" + unreadable_ + database_.error();
   }
   std::int32_t count() const override { return count_; }
 

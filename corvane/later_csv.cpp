@@ -20,7 +20,7 @@ const char *const names[laterLayout::columnCount] = {
     "NetType",     "ESSID",      "BSSID",     "Info",      "Channel",
     "WEP",         "Encryption", "Total",     "FirstTime", "LastTime",
     "BestQuality", "BestSignal", "BestNoise", "GPSMinLat", "GPSMinLon",
-    "GPSMaxLat",   "GPSMaxLon",  "Network"};
+    "GPSMaxLat",   "GPSMaxLon",  "Network",   "Carrier"};
 
 /// The names that a record cannot do without, in the order in which a
 /// missing one is reported.
@@ -64,6 +64,18 @@ laterLayout laterLayoutOf(std::string_view header) {
       layout.at[c] = static_cast<int>(found - fields.begin());
   }
   layout.later = layout.at[laterLayout::firstTime] >= 0;
+  // Before 2.4.5 a 2.x header has no Best columns, and its times are named
+  // First and Last.
+  layout.oldest =
+      !layout.later && !fields.empty() && fields.front() == "Network" &&
+      std::find(fields.begin(), fields.end(), "BestQuality") == fields.end();
+  if (layout.oldest)
+    for (auto [c, name] : {std::pair{laterLayout::firstTime, "First"},
+                           std::pair{laterLayout::lastTime, "Last"}}) {
+      auto found = std::find(fields.begin(), fields.end(), name);
+      if (found != fields.end())
+        layout.at[c] = static_cast<int>(found - fields.begin());
+    }
   for (laterLayout::column c : needed)
     if (layout.at[c] < 0) {
       layout.missing = names[c];
@@ -76,8 +88,11 @@ networkTexts laterTexts(std::string_view line, const laterLayout &layout) {
   std::vector<std::string_view> fields = fieldsOf(line);
   const int total = layout.at[laterLayout::total];
   const int essid = layout.at[laterLayout::essid];
-  if (fields.size() + 1 == layout.names && total >= 0 &&
-      static_cast<std::size_t>(total) < fields.size()) {
+  // 2.x rows carry more fields than their header names, and their SSIDs
+  // hold no ';': only the later layouts' quirks are mended.
+  if (!layout.later) {
+  } else if (fields.size() + 1 == layout.names && total >= 0 &&
+             static_cast<std::size_t>(total) < fields.size()) {
     // Total glued to Carrier: its digits are Total, the rest is Carrier.
     std::string_view glued = fields[total];
     std::size_t digits = 0;
@@ -131,6 +146,8 @@ networkTexts laterTexts(std::string_view line, const laterLayout &layout) {
   t.minLon = field(laterLayout::minLon);
   t.maxLat = field(laterLayout::maxLat);
   t.maxLon = field(laterLayout::maxLon);
+  t.carrier = field(laterLayout::carrier);
+  fillUnsetMaximum(t);
   if (strtodRule(t.minLat) > strtodRule(t.maxLat) ||
       strtodRule(t.minLon) > strtodRule(t.maxLon)) {
     // No fix ever: placed at 0, 0 as a 2.x network without GPS.
@@ -144,5 +161,6 @@ std::unique_ptr<ns1Source> openLaterCsvSource(const std::string &logPath,
                                               const laterLayout &layout) {
   return std::make_unique<csvLinesSource>(
       logPath, trackPath, true,
-      [layout](std::string_view line) { return laterTexts(line, layout); });
+      [layout](std::string_view line) { return laterTexts(line, layout); },
+      layout.oldest);
 }

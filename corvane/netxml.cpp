@@ -60,6 +60,7 @@ struct parse {
   bool encrypted = false;
   std::int32_t signalDbm = 0, noiseDbm = 0, signalRssi = 0, noiseRssi = 0;
   bool boxSeen = false;
+  std::int64_t freqPackets = -1; // of the frequency taken so far
 };
 
 std::string attributeOf(const XML_Char **attributes, const char *name) {
@@ -87,6 +88,7 @@ void XMLCALL onStart(void *data, const XML_Char *name,
       p.ssidBlocks = 0;
       p.cloaked = p.encrypted = p.boxSeen = false;
       p.signalDbm = p.noiseDbm = p.signalRssi = p.noiseRssi = 0;
+      p.freqPackets = -1;
     }
     return;
   }
@@ -122,6 +124,21 @@ void finishNetwork(parse &p) {
   }
 }
 
+/// <freqmhz>MHz packets</freqmhz>, one element a frequency: the band is
+/// that of the frequency with the most packets, the first of several.
+void takeFrequency(parse &p) {
+  const std::string_view text = p.text;
+  const double mhz = strtodRule(text);
+  const std::size_t blank =
+      text.find_first_of(" \t", text.find_first_not_of(" \t\r\n"));
+  const std::int64_t packets =
+      blank == std::string_view::npos ? 0 : atolRule(text.substr(blank));
+  if (mhz > 0.0 && packets > p.freqPackets) {
+    p.net.freqMhz = mhz;
+    p.freqPackets = packets;
+  }
+}
+
 void leaf(parse &p) {
   const std::size_t depth = p.path.size();
   const std::string &name = p.path[depth - 1];
@@ -132,6 +149,8 @@ void leaf(parse &p) {
       n.bssid = bytesOf(p.text);
     else if (name == "channel")
       n.channel = p.text;
+    else if (name == "freqmhz")
+      takeFrequency(p);
   } else if (depth == p.networkDepth + 2 && parent == "SSID" &&
              p.ssidBlocks == 1) {
     if (name == "essid")
@@ -206,6 +225,14 @@ ns1Record netxmlNetwork::record() const {
   r.maxSignal = signal;
   r.minNoise = noise;
   r.maxSnr = quality;
+  // A <channel> of 1000 or more is a frequency in MHz.
+  std::int32_t number = atoiRule(channel);
+  double mhz = freqMhz;
+  if (number >= 1000) {
+    mhz = number;
+    number = channelOfMhz(mhz);
+  }
+  r.channel = ns1ChannelOf(number, bandOfMhz(mhz));
   return r;
 }
 

@@ -6,7 +6,8 @@
 //            i32 minNoise, i32 maxSnr, u32 capabilityFlags,
 //            u32 beaconInterval, i64 firstSeen, i64 lastSeen, f64 bestLat,
 //            f64 bestLong, i32 dataCount, dataCount 80-byte entries,
-//            u8 nameLength, name, u32 channelBits, three u32 zero words
+//            u8 nameLength, name, u64 channels (bit n: 2.4 GHz channel
+//            n), u32 lastChannel, u32 IP address 0
 //   entry    i64 time, i32 signal, i32 noise, i32 locationSource 1,
 //            f64 lat, f64 lon, f64 alt, i32 satellites, f64 speed,
 //            three f64 zeros
@@ -78,13 +79,6 @@ std::uint32_t capabilityFlags(std::string_view wep, std::string_view type) {
 }
 
 namespace {
-
-/// Channels 1 to 11 as a bit mask; every other value counts as channel 6.
-std::uint32_t channelBits(std::int32_t channel) {
-  if (channel < 1 || channel > 11)
-    channel = 6;
-  return 1u << channel;
-}
 
 /// One octet of the BSSID column: the pair at \p pos as sscanf "%02x" reads
 /// it, 0 when the pair is missing or holds no hexadecimal number.
@@ -213,7 +207,10 @@ ns1Record ns1RecordOf(const networkTexts &t) {
   // Kismet writes None for a network without a name; so does the name's
   // length check see it.
   r.name = t.info == "None" ? std::string_view() : t.info;
-  r.channel = atoiRule(t.channel);
+  const std::int32_t channel = atoiRule(t.channel);
+  r.channel = ns1ChannelOf(channel, t.carrier == "IEEE 802.11a"
+                                        ? channelBand::ghz5
+                                        : bandOfNumber(channel));
   return r;
 }
 
@@ -257,10 +254,10 @@ bool writeNs1Record(std::ostream &out, const ns1Record &r,
 
   putU8(rec, static_cast<std::uint8_t>(r.name.size())); // 1 byte - nameLength
   rec.append(r.name);                                   // N bytes - name
-  putU32(rec, channelBits(r.channel));                  // 4 bytes - channels
-  putU32(rec, 0);                                       // 4 bytes - unused
-  putU32(rec, 0);                                       // 4 bytes - unused
-  putU32(rec, 0);                                       // 4 bytes - unused
+  putU32(rec, r.channel.bits); // 4 bytes - channels, 2.4 GHz mask
+  putU32(rec, 0);              // 4 bytes - channels, high half
+  putU32(rec, r.channel.last); // 4 bytes - last channel
+  putU32(rec, 0);              // 4 bytes - IP address
   out.write(rec.data(), static_cast<std::streamsize>(rec.size()));
   return true;
 }

@@ -43,6 +43,7 @@ enum field {
   noiseDbm,
   signalRssi,
   noiseRssi,
+  quality, // only 2.x tracks have it; a point without it is no less a point
   fieldCount
 };
 
@@ -60,6 +61,8 @@ field fieldOf(std::string_view name) {
     return name == "bssid" ? bssid : name == "noise" ? noisePlain : fieldCount;
   case 6:
     return name == "signal" ? signalPlain : fieldCount;
+  case 7:
+    return name == "quality" ? quality : fieldCount;
   case 8:
     return name == "time-sec" ? timeSec : fieldCount;
   case 9:
@@ -140,6 +143,7 @@ bool parseGpsPointLine(std::string_view line, gpsPoint &point) {
   point.fix = atoiRule(values[fix]);
   point.signal = atoiRule(values[signalField]);
   point.noise = atoiRule(values[noiseField]);
+  point.quality = seen[quality] ? atoiRule(values[quality]) : 0;
   return true;
 }
 

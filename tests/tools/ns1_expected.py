@@ -89,10 +89,12 @@ def track_points(path):
         if any(n not in attrs or b'"' not in line[attrs[n]:] for n in names):
             continue
         value = lambda n: line[attrs[n]:].split(b'"')[0]
+        quality = atoi(value(b"quality")) if b"quality" in attrs and \
+            b'"' in line[attrs[b"quality"]:] else 0
         points.append((cand, atoi(value(b"time-sec")), strtod(value(b"lat")),
                        strtod(value(b"lon")), strtod(value(b"alt")),
                        strtod(value(b"spd")), atoi(value(b"fix")),
-                       atoi(value(b"signal")), atoi(value(b"noise"))))
+                       atoi(value(b"signal")), atoi(value(b"noise")), quality))
     return points
 
 
@@ -106,12 +108,51 @@ def fields(line):
     return parts[:-1] if parts[-1] == b"" else parts
 
 
-def later_columns(line, names):
-    """The 2.x columns 1 to 30 (0-based here) of a row of a later layout."""
+def unset_maximum(c):
+    """Kismet before 3.0.1 left a network's maximum at 0 when its first
+    fix came after it was first heard: such a maximum is its minimum."""
+    for low, high in ((18, 22), (19, 23)):
+        if strtod(c[high]) == 0.0 and strtod(c[low]) != 0.0:
+            c[high] = c[low]
+    return c
+
+
+def band_of_number(channel):
+    return "2.4" if 1 <= channel <= 14 else "5" if 15 <= channel <= 196 else ""
+
+
+def band_of_mhz(mhz):
+    if mhz <= 0:
+        return ""
+    if mhz < 2500:
+        return "2.4"
+    if 4900 <= mhz <= 5900:
+        return "5"
+    if 5925 <= mhz < 7200:
+        return "6"
+    return ""
+
+
+def channel_words(channel, band):
+    """Channels (the 2.4 GHz mask) and LastChannel of a channel number on a
+    band ("" where the log tells none)."""
+    band = band or band_of_number(channel)
+    if band == "2.4" and 1 <= channel <= 14:
+        return 1 << channel, channel
+    if band == "5" and channel >= 1:
+        return 0, channel
+    return 0, 0
+
+
+def later_columns(line, names, oldest=False):
+    """The 2.x columns 1 to 30 (0-based here) of a row of a later layout,
+    the band in column 30."""
     f = fields(line)
     at = lambda name: names.index(name) if name in names else -1
     total, essid = at(b"Total"), at(b"ESSID")
-    if len(f) + 1 == len(names) and 0 <= total < len(f):
+    if oldest:
+        pass
+    elif len(f) + 1 == len(names) and 0 <= total < len(f):
         m = re.match(rb"(\d+)(.+)", f[total], re.S)
         if m:
             f[total:total + 1] = [m.group(1), m.group(2)]
@@ -127,11 +168,15 @@ def later_columns(line, names):
                     (17, b"BestNoise"), (18, b"GPSMinLat"), (19, b"GPSMinLon"),
                     (22, b"GPSMaxLat"), (23, b"GPSMaxLon")]:
         c[i] = get(name)
+    if oldest:
+        c[13], c[14] = get(b"First"), get(b"Last")
+    c[29] = b"5" if get(b"Carrier") == b"IEEE 802.11a" else b""
     if b"WEP" in names:
         c[7] = get(b"WEP")
     elif b"Encryption" in names:
         e = get(b"Encryption")
         c[7] = b"No" if e == b"None" or e.startswith(b"OPN") else b"Yes"
+    unset_maximum(c)
     if strtod(c[18]) > strtod(c[22]) or strtod(c[19]) > strtod(c[23]):
         c[18] = c[19] = c[22] = c[23] = b"0"
     return c
@@ -165,6 +210,20 @@ def netxml_columns(net):
     c[7] = b"Yes" if encrypted else b"No"
     c[3] = latin1(net.findtext("BSSID"))
     c[5] = latin1(net.findtext("channel"))
+    # The band of the frequency with the most packets; a <channel> of 1000
+    # or more is a frequency in MHz.
+    best, mhz = -1, 0.0
+    for f in net.findall("freqmhz"):
+        parts = (f.text or "").split()
+        packets = int(parts[1]) if len(parts) > 1 and parts[1].isdigit() else 0
+        value = float(parts[0]) if parts and re.fullmatch(r"\d+(\.\d*)?", parts[0]) else 0.0
+        if value > 0 and packets > best:
+            best, mhz = packets, value
+    number = atoi(c[5])
+    if number >= 1000:
+        mhz = number
+        c[5] = str(channel_of_mhz(mhz)).encode()
+    c[29] = band_of_mhz(mhz).encode()
 
     def reading(name):
         v = atoi(latin1(net.findtext("snr-info/" + name)))
@@ -184,6 +243,21 @@ def netxml_columns(net):
         box = [b"0"] * 4
     c[18], c[19], c[22], c[23] = box
     return c
+
+
+def channel_of_mhz(mhz):
+    f = round(mhz)
+    if f < 2400 or f > 7200:
+        return 0
+    if f == 2484:
+        return 14
+    if f < 2484:
+        return (f - 2407) // 5
+    if 4910 <= f <= 4980:
+        return (f - 4000) // 5
+    if f >= 5925:
+        return (f - 5950) // 5
+    return (f - 5000) // 5
 
 
 def netxml_networks(path):
@@ -243,7 +317,7 @@ def kismetdb_networks(path):
     for mac, by_second in points.items():
         for sec in sorted(by_second):
             p = by_second[sec]
-            track.append((p[0], p[1], p[2], p[3], p[4], p[5], 0, p[6], 0))
+            track.append((p[0], p[1], p[2], p[3], p[4], p[5], 0, p[6], 0, 0))
     networks = []
     for number, (mac, first, last, signal, *box, device) in enumerate(aps, 1):
         facts = json.loads(device) if device else {}
@@ -266,6 +340,10 @@ def kismetdb_networks(path):
         c[2] = (ssid or "<no ssid>").encode()
         c[3] = mac.encode()
         c[5] = facts.get("kismet.device.base.channel", "").encode()
+        band = band_of_mhz((facts.get("kismet.device.base.frequency") or 0) / 1000)
+        if not band and (b"W6e" in c[5] or 197 <= atoi(c[5]) <= 423):
+            band = "6"
+        c[29] = band.encode()
         c[7] = b"Yes" if wep else b"No"
         c[15] = str(signal - noise if signal and noise else 0).encode()
         c[16], c[17] = str(signal).encode(), str(noise).encode()
@@ -289,11 +367,14 @@ def octet(bssid, at):
     return int(m.group(1), 16) if m else 0
 
 
-def record(line, points, names=None, seen=None):
+def record(line, points, names=None, seen=None, oldest=False):
     if isinstance(line, list):
         c = line
     else:
-        c = later_columns(line, names) if names else columns(line)
+        c = later_columns(line, names, oldest) if names else \
+            unset_maximum(columns(line))
+        if not names:
+            c[29] = b""  # a 2.x log: the number alone tells the band
     name = b"" if c[4] == b"None" else c[4]
     if len(c[2]) > 255 or len(c[4]) > 255:
         return None
@@ -306,13 +387,23 @@ def record(line, points, names=None, seen=None):
                        (strtod(c[22]) + strtod(c[18])) / 2.0,
                        (strtod(c[23]) + strtod(c[19])) / 2.0)
     matches = [p for p in points if c[3] and p[0][:17] == c[3][:17] and len(c[3]) == 17]
+    if oldest:
+        # No signal columns: those of the strongest point, the first of
+        # several as strong.
+        best = None
+        for p in matches:
+            if best is None or p[7] > best[7]:
+                best = p
+        signal, noise, quality = (best[7], best[8], best[9]) if best else (0, 0, 0)
+        out = out[:7 + len(c[2])] + struct.pack("<iii", signal, noise, quality) + \
+            out[7 + len(c[2]) + 12:]
     out += struct.pack("<i", len(matches))
     for p in matches:
         out += struct.pack("<qiiiddd", filetime(p[1]), p[7], p[8], 1, p[2], p[3], p[4])
         out += struct.pack("<idddd", p[6], p[5], 0.0, 0.0, 0.0)
-    channel = atoi(c[5])
+    bits, last = channel_words(atoi(c[5]), c[29].decode())
     out += bytes([len(name)]) + name
-    out += struct.pack("<IIII", 1 << (channel if 1 <= channel <= 11 else 6), 0, 0, 0)
+    out += struct.pack("<IIII", bits, 0, last, 0)
     return out
 
 
@@ -335,12 +426,16 @@ def main(csv_path, gps_path, out_path=None):
     log = open(csv_path, "rb").read()
     header = fields(log.split(b"\n")[0])
     names = header if b"FirstTime" in header else None
+    # Kismet before 2.4.5: a header without the Best columns, read by name.
+    oldest = not names and header[:1] == [b"Network"] and b"BestQuality" not in header
+    if oldest:
+        names = header
     lines = log.split(b"\n")[1 if names else 0:]
     lines = [l for l in lines
              if l and not l.startswith(b"N") and l.strip(b" \t\r")]
     records = []
     for line in lines:
-        r = record(line, points, names)
+        r = record(line, points, names, oldest=oldest)
         if r is None:
             break
         records.append(r)

@@ -5,12 +5,15 @@ wrote with what the capture really held (the sample's truth.json).
     truth_check.py --bin DIR --truth truth.json --work DIR LOG [TRACK]
 
 brantle's summary (-kwS) and corvane's NS1 file are parsed back. Every
-network of the truth on channels 1 to 14 must appear exactly once in each,
-with its BSSID, the bytes of its SSID, its privacy flag, the channel bits of
-the program's own table and the centre of its box within 1e-5 degrees (the
-files hold C floats). brantle must write no other network: a 5 GHz network
-fails its channel check. corvane writes every network of the log; one that
-is not on channels 1 to 14 is placed like the others but not compared.
+network of the truth whose channel the log knows (channels 1 to 14 in every
+log; 5 GHz too in a .kismet database, which has the frequency, where
+airodump-ng writes -1 or 0) must appear exactly once in each, with its
+BSSID, the bytes of its SSID, its privacy flag, its channel (the 2.4 GHz
+bit, none on 5 GHz; corvane's LastChannel the number) and the centre of its
+box within 1e-5 degrees (the files hold C floats). brantle must write no
+other network: a channel the log does not know leaves a network out.
+corvane writes every network of the log; one whose channel the log does
+not know is placed like the others but not compared.
 Without TRACK, corvane gets an empty track. A .kismet database is its own
 track; its GPS may have stood still (--fixed-position LAT LON), and then
 every network must stand there instead of at the centre of its box. Where a
@@ -88,7 +91,7 @@ def wiscan_networks(path):
         bits = int(cols[9], 16)
         signal = int(cols[6].split()[2])  # "[ SNR Sig Noise ]"
         found.append((bssid, ssid, bool(flags & 0x10), bits, lat, lon, signal,
-                      cols[3] == b"ad-hoc"))
+                      cols[3] == b"ad-hoc", None))
     return found
 
 
@@ -109,27 +112,28 @@ def ns1_networks(path):
         at += 4 * 5 + 8 * 4 + 4 + 80 * entries
         n = data[at]
         at += 1 + n
-        bits = struct.unpack_from("<I", data, at)[0]
+        bits, _, last, _ = struct.unpack_from("<IIII", data, at)
         at += 16
         found.append((bssid, ssid, bool(flags & 0x10), bits, lat, lon, signal,
-                      bool(flags & 0x02)))
+                      bool(flags & 0x02), last))
     if at != len(data):
         raise SystemExit("%s: %d bytes after the last record" %
                          (path, len(data) - at))
     return found
 
 
-def compare(program, found, truth, stations, bits_of, others_allowed,
-            fixed=None, boxes=None, signal=False):
+def compare(program, found, truth, stations, others_allowed, fixed=None,
+            boxes=None, signal=False, five_ghz_known=False):
     failures = []
-    on_band = [t for t in truth if 1 <= t["channel"] <= 14]
+    on_band = [t for t in truth if 1 <= t["channel"] <= 14 or
+               (five_ghz_known and t["frequency_mhz"] < 5925)]
     for t in on_band:
         mine = [f for f in found if f[0] == t["bssid"]]
         if len(mine) != 1:
             failures.append("%s: %s appears %d times" %
                             (program, t["bssid"], len(mine)))
             continue
-        bssid, ssid, privacy, bits, lat, lon, strongest, adhoc = mine[0]
+        bssid, ssid, privacy, bits, lat, lon, strongest, adhoc, last = mine[0]
         # A hidden network that no probe response revealed has no name.
         want_ssid = (bytes.fromhex(t["ssid_utf8_hex"])
                      if t.get("probe_responses") or not t.get("hidden_in_beacons")
@@ -137,8 +141,11 @@ def compare(program, found, truth, stations, bits_of, others_allowed,
         checks = [
             ("SSID", ssid, want_ssid),
             ("privacy", privacy, t["encryption"] != "open"),
-            ("channel bits", bits, bits_of(t["channel"])),
+            ("channel bits", bits,
+             1 << t["channel"] if t["frequency_mhz"] < 2500 else 0),
         ]
+        if last is not None:
+            checks.append(("last channel", last, t["channel"]))
         if signal:
             checks += [("signal", strongest, t["max_signal_dbm"]),
                        ("ad-hoc flag", adhoc, t["type"] == "ad-hoc")]
@@ -159,7 +166,7 @@ def compare(program, found, truth, stations, bits_of, others_allowed,
     if not others_allowed:
         for f in found:
             if f[0] not in known:
-                failures.append("%s: %s is not on channels 1 to 14" %
+                failures.append("%s: %s is on no channel the log knows" %
                                 (program, f[0]))
     return failures
 
@@ -209,13 +216,12 @@ def main():
     boxes = database_boxes(options.log) if options.database_box else None
     failures = compare("brantle",
                        wiscan_networks(os.path.join(options.work, "out.txt")),
-                       truth, stations, lambda c: 1 << c, False, fixed, boxes,
-                       options.signal)
+                       truth, stations, False, fixed, boxes, options.signal,
+                       database)
     failures += compare("corvane",
                         ns1_networks(os.path.join(options.work, "out.ns1")),
-                        truth, stations,
-                        lambda c: 1 << (c if 1 <= c <= 11 else 6), True,
-                        fixed, boxes, options.signal)
+                        truth, stations, True, fixed, boxes, options.signal,
+                        database)
     for f in failures:
         print(f)
     print("%s: %d networks of the truth, %d failures" %

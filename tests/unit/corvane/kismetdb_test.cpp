@@ -52,7 +52,7 @@ TEST(kismetdbLog, PointsOneASecondAndColumnsOfEachVersion) {
       EXPECT_EQ(r.flags, 0x11u); // the beacon's privacy bit over "Open"
       EXPECT_EQ(r.ssid, "revealed");
       EXPECT_EQ(r.bssid, a);
-      EXPECT_EQ(r.channel, 6);
+      EXPECT_EQ(r.channel.last, 6u);
       EXPECT_EQ(r.maxSnr, 45);
       EXPECT_EQ(r.maxSignal, -50);
       EXPECT_EQ(r.minNoise, -95);
@@ -110,10 +110,16 @@ TEST(kismetName, UndoesEachReleasesEscapes) {
   } cases[] = {
       // 2019-01 and 2021-08: a byte above 127 as a backslash and three
       // octal digits.
-      {"B\\303\\244ckerei", 4, "B\xC3\xA4" "ckerei"},
-      {"B\\303\\244ckerei", 7, "B\xC3\xA4" "ckerei"},
+      {"B\\303\\244ckerei", 4,
+       "B\xC3\xA4"
+       "ckerei"},
+      {"B\\303\\244ckerei", 7,
+       "B\xC3\xA4"
+       "ckerei"},
       // 2019-09: each octal digit as its decimal character code.
-      {"B\\514851\\505252ckerei", 6, "B\xC3\xA4" "ckerei"},
+      {"B\\514851\\505252ckerei", 6,
+       "B\xC3\xA4"
+       "ckerei"},
       // 2019-01 and 2019-09 leave a backslash alone, 2021-08 doubles it,
       // 2023-07 also puts one in front of a quote.
       {"porch \"wave\" \\o/", 4, "porch \"wave\" \\o/"},
@@ -121,7 +127,11 @@ TEST(kismetName, UndoesEachReleasesEscapes) {
       {"porch \"wave\" \\\\o/", 7, "porch \"wave\" \\o/"},
       {"porch \\\"wave\\\" \\\\o/", 8, "porch \"wave\" \\o/"},
       // 2023-07 writes UTF-8 as it is: no octal escapes.
-      {"B\xC3\xA4" "ckerei \\303", 8, "B\xC3\xA4" "ckerei \\303"},
+      {"B\xC3\xA4"
+       "ckerei \\303",
+       8,
+       "B\xC3\xA4"
+       "ckerei \\303"},
       // A backslash that is no escape stays.
       {"a\\400\\58\\", 4, "a\\400\\58\\"},
       {"\\51485", 6, "\\51485"},

@@ -64,7 +64,8 @@ TEST(readNetxml, MapsANetworkElementToARecord) {
   EXPECT_EQ(n.maxLon, "-74.0");
   const ns1Record r = n.record();
   EXPECT_EQ(r.flags, 0x12u); // ad-hoc with privacy
-  EXPECT_EQ(r.channel, 3);
+  EXPECT_EQ(r.channel.bits, 8u);
+  EXPECT_EQ(r.channel.last, 3u);
   EXPECT_EQ(r.maxSignal, 40);
   EXPECT_DOUBLE_EQ(r.bestLat, 40.2);
 }

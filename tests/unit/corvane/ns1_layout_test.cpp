@@ -155,16 +155,52 @@ TEST(writeNs1Record, CapabilityFlagsTable) {
   }
 }
 
-TEST(writeNs1Record, ChannelBitsTable) {
+TEST(writeNs1Record, ChannelWordsOfA2xLog) {
+  // A 2.x log has no frequency: 1 to 14 are 2.4 GHz channels with a bit,
+  // 15 to 196 are 5 GHz channels with a number only, anything else is
+  // unknown. The words after the mask: its high half, LastChannel, IP.
   struct row {
     const char *channel;
-    std::uint32_t bits;
-  } rows[] = {{"1", 2},   {"6", 64},  {"11", 2048}, {"0", 64},
-              {"12", 64}, {"14", 64}, {"-3", 64},   {"06", 64}};
+    std::uint32_t bits, last;
+  } rows[] = {{"1", 2, 1},       {"6", 64, 6},     {"06", 64, 6},
+              {"11", 2048, 11},  {"12", 4096, 12}, {"13", 8192, 13},
+              {"14", 16384, 14}, {"0", 0, 0},      {"-3", 0, 0},
+              {"15", 0, 15},     {"36", 0, 36},    {"196", 0, 196},
+              {"197", 0, 0},     {"x", 0, 0}};
   for (const row &r : rows) {
     std::string rec = recordOf(csvLine({{3, ""}, {6, r.channel}}));
+    ASSERT_EQ(rec.size(), 80u);
     EXPECT_EQ(u32At(rec, 64), r.bits) << r.channel; // S = N = D = 0
+    EXPECT_EQ(u32At(rec, 68), 0u) << r.channel;
+    EXPECT_EQ(u32At(rec, 72), r.last) << r.channel;
+    EXPECT_EQ(u32At(rec, 76), 0u) << r.channel;
   }
+}
+
+TEST(channels, BandsOfTheLaterLogs) {
+  // .kismet: the frequency in kHz decides where it is known; without it a
+  // "W6e" channel (2023 on) or 197 to 423 (2019 to 2022) is 6 GHz.
+  struct row {
+    const char *channel;
+    double khz;
+    std::uint32_t bits, last;
+  } rows[] = {{"6", 2437000, 64, 6},  {"14", 2484000, 16384, 14},
+              {"36", 5180000, 0, 36}, {"184", 4920000, 0, 184},
+              {"1", 5955000, 0, 0},   {"37", 6135000, 0, 0},
+              {"37W6e", 0, 0, 0},     {"233", 0, 0, 0},
+              {"36", 0, 0, 36},       {"6HT40+", 0, 64, 6},
+              {"0", 0, 0, 0},         {"", 0, 0, 0}};
+  for (const row &r : rows) {
+    const ns1Channel c = kismetdbChannel(r.channel, r.khz);
+    EXPECT_EQ(c.bits, r.bits) << r.channel << " " << r.khz;
+    EXPECT_EQ(c.last, r.last) << r.channel << " " << r.khz;
+  }
+  EXPECT_EQ(channelOfMhz(2412), 1);
+  EXPECT_EQ(channelOfMhz(2484), 14);
+  EXPECT_EQ(channelOfMhz(5180), 36);
+  EXPECT_EQ(channelOfMhz(4920), 184);
+  EXPECT_EQ(channelOfMhz(5955), 1);
+  EXPECT_EQ(channelOfMhz(900), 0);
 }
 
 TEST(writeNs1Record, NameNoneIsEmptyButOtherSpellingsAreNames) {
