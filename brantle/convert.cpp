@@ -43,8 +43,9 @@ private:
 using recordWriter = void (*)(std::ostream &, const wiscan &);
 
 recordWriter writerOf(char mode) {
-  return mode == 'X' ? writeWXRecord : mode == 'T' ? writeWTRecord
-                                                    : writeWSRecord;
+  return mode == 'X'   ? writeWXRecord
+         : mode == 'T' ? writeWTRecord
+                       : writeWSRecord;
 }
 
 } // namespace

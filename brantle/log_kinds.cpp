@@ -48,8 +48,7 @@ scannedLog::scannedLog(const std::string &path, const logKind &kind,
 std::string scannedLog::surveyDate() { return kind_.logDate(path_); }
 
 bool scannedLog::more() {
-  return in_.good() &&
-         in_.rdbuf()->sgetc() != std::char_traits<char>::eof();
+  return in_.good() && in_.rdbuf()->sgetc() != std::char_traits<char>::eof();
 }
 
 bool scannedLog::next(kismet &rec) {

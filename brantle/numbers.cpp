@@ -174,7 +174,9 @@ double strtodValue(std::string_view text) {
   return negative ? -value : value;
 }
 
-void extract(std::istream &in, std::int32_t &value) { extractNumber(in, value); }
+void extract(std::istream &in, std::int32_t &value) {
+  extractNumber(in, value);
+}
 void extract(std::istream &in, float &value) { extractNumber(in, value); }
 void extract(std::istream &in, double &value) { extractNumber(in, value); }
 

@@ -12,8 +12,8 @@
 // of the line, which a reader by line and name passes over.
 #include "brantle.h"
 #include "memory.h"
-#include "scan.h"
 #include "numbers.h"
+#include "scan.h"
 
 #include <charconv>
 #include <cstdlib>
@@ -237,7 +237,9 @@ bool loadGpsFile(const std::string &gpsPath, gpsGroups &track) {
   std::cout << "> loading gps data from [" << gpsPath << "] ...   ";
   std::cout.flush();
   if (!file.is_open() || !loadGpsStream(file, track)) {
-    std::cout << '\n' << "*ERROR = INVALID GPS FILE PROVIDED" << '\n' << std::endl;
+    std::cout << '\n'
+              << "*ERROR = INVALID GPS FILE PROVIDED" << '\n'
+              << std::endl;
     return false;
   }
   std::cout << "successful." << std::endl;

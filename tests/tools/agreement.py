@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""Runs brantle (-kwS) and corvane on the same Kismet log and compares what
+they wrote, network by network: the two programs share no code, so this is
+what keeps their readers of one log telling one story.
+
+    agreement.py --bin DIR --work DIR LOG [TRACK] [LOG [TRACK] ...]
+
+A log is followed by its track where it has one (a .gps or .gpsxml file);
+a .kismet database is its own track, and corvane gets an empty track for a
+log without one. For every network both wrote, the SSID's bytes, the
+privacy bit, the ad-hoc flag, the channel (wi-scan Channelbits against the
+NS1 channel mask, and the mask's channel against LastChannel) and the
+strongest signal must be the same. The differences the two formats make by
+their own rules are allowed: a probe or data network's type (wi-scan calls
+it ad-hoc, NS1 has flags of its own), a network on a channel the log never
+learned (0, or -1 from airodump-ng), which brantle leaves out and corvane
+writes with neither channel word, and positions (the centre of the box
+against the NS1 best position). Every other network that only one program
+wrote is a failure.
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from truth_check import ns1_networks, wiscan_networks  # noqa: E402
+
+TRACKS = (".gps", ".gpsxml")
+
+
+def run(program, args, folder):
+    done = subprocess.run([program] + args, cwd=folder,
+                          env=dict(os.environ, TZ="UTC", LC_ALL="C"),
+                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, timeout=120)
+    if done.returncode != 0 or done.stderr:
+        raise SystemExit("%s %s: status %d, %r" % (
+            os.path.basename(program), " ".join(args), done.returncode,
+            done.stderr[:300]))
+
+
+def log_kinds(path):
+    """The network types of a log by BSSID, where its text names them."""
+    kinds = {}
+    data = open(path, "rb").read()
+    if path.endswith(".csv"):
+        for line in data.split(b"\n")[1:]:
+            cols = line.split(b";")
+            if len(cols) > 4:
+                kinds[cols[3].strip().upper().decode("latin-1")] = cols[1]
+    elif path.endswith(".netxml"):
+        for m in re.finditer(rb'<wireless-network [^>]*type="([^"]*)"(.*?)'
+                             rb'<BSSID>([^<]*)</BSSID>', data, re.S):
+            kinds[m.group(3).strip().upper().decode("latin-1")] = m.group(1)
+    return kinds
+
+
+def compare(log, brantle, corvane, kinds):
+    failures = []
+    mine = {n[0]: n for n in brantle}
+    theirs = {}
+    for n in corvane:
+        theirs.setdefault(n[0], n)
+    for bssid in sorted(set(mine) | set(theirs)):
+        b, c = mine.get(bssid), theirs.get(bssid)
+        if b is None:
+            if c[3] == 0 and c[8] == 0:
+                continue  # a channel the log never learned
+            failures.append("%s: %s only in corvane's NS1" % (log, bssid))
+            continue
+        if c is None:
+            failures.append("%s: %s only in brantle's wi-scan" % (log, bssid))
+            continue
+        checks = [("SSID", b[1], c[1]), ("privacy", b[2], c[2]),
+                  ("channel bits", b[3], c[3]),
+                  ("signal", b[6], c[6])]
+        # LastChannel is the number of the mask's channel; a 5 GHz channel
+        # has no bit in either file.
+        if c[3]:
+            checks.append(("last channel", 1 << c[8], c[3]))
+        kind = kinds.get(bssid, b"")
+        if b"probe" not in kind and b"data" not in kind:
+            checks.append(("ad-hoc flag", b[7], c[7]))
+        for what, x, y in checks:
+            if x != y:
+                failures.append("%s: %s %s: brantle %r, corvane %r" %
+                                (log, bssid, what, x, y))
+    return failures, len(set(mine) & set(theirs))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("files", nargs="+")
+    options = parser.parse_args()
+    binary = os.path.abspath(options.bin)
+
+    pairs, files = [], list(options.files)
+    while files:
+        log = files.pop(0)
+        track = files.pop(0) if files and files[0].endswith(TRACKS) else None
+        pairs.append((log, track))
+
+    failures = []
+    shutil.rmtree(options.work, ignore_errors=True)
+    for number, (log, track) in enumerate(pairs):
+        folder = os.path.join(options.work, str(number))
+        os.makedirs(folder)
+        name = os.path.basename(log)
+        shutil.copy(log, os.path.join(folder, name))
+        args = ["-kwS", name, "out.txt"]
+        corvane_args = [name, "out.ns1"]
+        if track:
+            shutil.copy(track, os.path.join(folder, os.path.basename(track)))
+            args.insert(2, "-g=" + os.path.basename(track))
+            corvane_args.insert(1, os.path.basename(track))
+        elif not name.endswith(".kismet"):
+            open(os.path.join(folder, "empty.gps"), "wb").close()
+            corvane_args.insert(1, "empty.gps")
+        run(os.path.join(binary, "brantle"), args, folder)
+        run(os.path.join(binary, "corvane"), corvane_args, folder)
+        found, agreed = compare(
+            name, wiscan_networks(os.path.join(folder, "out.txt")),
+            ns1_networks(os.path.join(folder, "out.ns1")), log_kinds(log))
+        failures += found
+        print("%s: %d networks in both, %d differences" %
+              (name, agreed, len(found)))
+    for f in failures:
+        print(f)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
