@@ -89,6 +89,18 @@ void setWPosition(wiscan &record, double lat, double lon);
 /// Gives a wi-scan record \p signal and \p noise, as translateKW does.
 void setWSignal(wiscan &record, std::int32_t signal, std::int32_t noise);
 
+/// The header of NetStumbler 0.4.0's export of the variant \p mode ('T' or
+/// 'S'): 13 columns, every line ended by CR LF.
+void writeW4Headers(std::ostream &out, char mode, const std::string &logDate);
+
+/// Makes \p record a line of NetStumbler 0.4.0's 13 columns: type BSS, no
+/// blank before the BSSID, dBm values plus 149, 8-digit channel bits, the
+/// data rate and the channel as a number.
+void useW4Layout(wiscan &record);
+
+/// One network line of NetStumbler 0.4.0's export, ended by CR LF.
+void writeW4Record(std::ostream &out, const wiscan &record);
+
 /// One network line of each variant: 'X' plain, 'T' text with extensions
 /// and CR LF, 'S' summary with extensions.
 void writeWXRecord(std::ostream &out, const wiscan &record);
@@ -108,6 +120,9 @@ struct runState {
   // 'C', 'X' or 'N' for a CSV, XML or .network log, 'M' for a .netxml log,
   // 'K' for a .kismet database; 0 when none could be chosen.
   char logType = 0;
+  // The NetStumbler version whose export -kwT and -kwS write: 0.3.30's
+  // 11 columns, or 0.4.0's 13 that today's readers want.
+  bool netstumbler040 = false;
   gpsGroups track;
   bool errorPrinted = false;
 };

@@ -188,6 +188,8 @@ public:
   std::string flagsText;
   std::string channelBits;
   std::int32_t lastChannel = 0; // the channel as a number, 0 on 6 GHz
+  std::int32_t dataRate = 0;    // the maximum rate in 100 kbit/s, 0 unknown
+  bool layout040 = false;       // NetStumbler 0.4.0's columns
   std::int32_t hour = 0;
   std::int32_t minute = 0;
   std::int32_t second = 0;

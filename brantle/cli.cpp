@@ -19,6 +19,35 @@ bool isHelpSwitch(const std::string &arg) {
   return arg == "-h" || arg == "--help" || arg == "/help" || arg == "/?";
 }
 
+/// -n=VERSION: the NetStumbler version whose export to write.
+bool isVersionOption(const std::string &arg) {
+  return arg.size() >= 3 && arg[0] == '-' && (arg[1] == 'n' || arg[1] == 'N') &&
+         arg[2] == '=';
+}
+
+/// Takes the -n= options (the last decides) into \p state; the message
+/// that refuses them, empty where the run may go on.
+std::string versionRefusal(const std::vector<std::string> &args,
+                           const std::string &flag, runState &state) {
+  const std::string *version = nullptr;
+  for (std::size_t i = 1; i < args.size(); ++i)
+    if (isVersionOption(args[i]))
+      version = &args[i];
+  if (!version)
+    return {};
+  const std::string name = version->substr(3);
+  if (name == "0.3.30")
+    return {};
+  if (name != "0.4.0")
+    return "*ERROR = UNKNOWN NETSTUMBLER VERSION " + name +
+           ", THE VERSIONS KNOWN ARE 0.3.30 AND 0.4.0";
+  if (flag == "-kwX")
+    return "*ERROR = THE NETSTUMBLER 0.4.0 LAYOUT EXISTS FOR -kwT AND -kwS "
+           "ONLY";
+  state.netstumbler040 = true;
+  return {};
+}
+
 bool isGpsOption(const std::string &arg) {
   return arg.size() >= 3 && arg[0] == '-' && (arg[1] == 'g' || arg[1] == 'G') &&
          arg[2] == '=';
@@ -63,6 +92,19 @@ void displayHelp() {
   out << "\t\t 1) suppliments missing Signal / Noise values in logs"
       << std::endl;
   out << "\t\t 2) extra data for output files such as wi-scan.txt" << '\n'
+      << std::endl;
+  out << "-n=VERSION:\tthe NetStumbler version whose export -kwT and -kwS "
+         "write:"
+      << std::endl;
+  out << "\t\t  0.3.30 (the default): 11 columns, as NetStumbler 0.3.30"
+      << std::endl;
+  out << "\t\t  0.4.0: the 13 columns that today's readers of NetStumbler"
+      << std::endl;
+  out << "\t\t    text files want (survey tools, GPSBabel, NetStumbler::"
+      << std::endl;
+  out << "\t\t    Stumbler), with the data rate and the channel number"
+      << std::endl;
+  out << "\t\t  EXAMPLE: -kwS survey.netxml -n=0.4.0 survey.txt" << '\n'
       << std::endl;
 }
 
@@ -114,6 +156,14 @@ std::string askForGpsFile(bool &invalidPath) {
 
 namespace {
 
+/// The count line that ends every run past the usage text.
+void printCount(std::ostream &out) {
+  out << "\n\n"
+      << "*******     ----- " << convertedCount
+      << " NETWORKS SUCCESSFULLY CONVERTED -----     *******" << '\n'
+      << std::endl;
+}
+
 int runChecked(int argc, const char *const *argv) {
   convertedCount = 0;
   std::ostream &out = std::cout;
@@ -145,6 +195,14 @@ int runChecked(int argc, const char *const *argv) {
       state.outFile = args[i];
       break;
     }
+
+  // A version that cannot be written is refused before anything is read.
+  if (const std::string refusal = versionRefusal(args, flag, state);
+      !refusal.empty()) {
+    printError(state, refusal.c_str());
+    printCount(out);
+    return 1;
+  }
 
   if (flag.size() >= 2 && flag[1] == 'k') {
     // A repeated option replaces the one before; the last one decides.
@@ -229,10 +287,7 @@ int runChecked(int argc, const char *const *argv) {
     }
   }
 
-  out << "\n\n"
-      << "*******     ----- " << convertedCount
-      << " NETWORKS SUCCESSFULLY CONVERTED -----     *******" << '\n'
-      << std::endl;
+  printCount(out);
   return state.errorPrinted ? 1 : 0;
 }
 

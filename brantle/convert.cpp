@@ -133,8 +133,12 @@ void convertKW(char mode, runState &state) {
     return;
   }
 
-  writeWHeaders(out, mode, logDate);
-  const recordWriter write = writerOf(mode);
+  const bool layout040 = state.netstumbler040;
+  if (layout040)
+    writeW4Headers(out, mode, logDate);
+  else
+    writeWHeaders(out, mode, logDate);
+  const recordWriter write = layout040 ? writeW4Record : writerOf(mode);
   const bool extraRecords = mode == 'X' || mode == 'T';
   progress shown;
   kismet network;
@@ -151,6 +155,8 @@ void convertKW(char mode, runState &state) {
     network.lat = (network.minLat + network.maxLat) / 2.0;
     network.lon = (network.minLon + network.maxLon) / 2.0;
     wiscan record = translateKW(network);
+    if (layout040)
+      useW4Layout(record);
     if (record.valid && record.sanityCheck()) {
       write(out, record);
       ++convertedCount;

@@ -12,6 +12,8 @@
 #include "brantle.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <ostream>
 #include <string_view>
 #include <utility>
@@ -78,16 +80,24 @@ std::string channelBitsOf(std::int32_t channel, channelBand band) {
   return fourHexDigits(channelMask(channel, band));
 }
 
+/// NetStumbler 0.4.0 wrote a signal or noise as its dBm value plus 149: a
+/// log's dBm value (negative) is moved so; a 2.x card value (positive) and
+/// 0, no reading, stay.
+std::int32_t netstumblerLevel(std::int32_t value) {
+  return value < 0 && value > INT32_MIN + 149 ? value + 149 : value;
+}
+
 /// Pieces 3 to 13 of a network line: the columns between the position and
 /// the signal triple, which depend on the network alone.
 std::string networkColumns(const wiscan &r) {
   std::string text;
+  // NetStumbler 0.4.0 puts the BSSID's parenthesis right after the tab.
+  const std::string_view bssidOpen = r.layout040 ? "\t( " : "\t ( ";
   for (std::string_view piece :
        {std::string_view("\t( "), std::string_view(r.ssid),
-        std::string_view(" )\t"), std::string_view(r.type),
-        std::string_view("\t ( "), std::string_view(r.bssid),
-        std::string_view(" )\t"), std::string_view(r.timeText),
-        std::string_view(" (GMT)\t")})
+        std::string_view(" )\t"), std::string_view(r.type), bssidOpen,
+        std::string_view(r.bssid), std::string_view(" )\t"),
+        std::string_view(r.timeText), std::string_view(" (GMT)\t")})
     text += piece;
   return text;
 }
@@ -97,9 +107,17 @@ std::string extensionColumns(const wiscan &r) {
   std::string text = "\t# (  )\t";
   text += r.flagsText;
   text += '\t';
+  if (r.layout040 && r.channelBits.size() < 8)
+    text.append(8 - r.channelBits.size(), '0'); // eight digits
   text += r.channelBits;
   text += '\t';
   appendNumber(text, r.beaconInterval);
+  if (r.layout040) {
+    text += '\t';
+    appendNumber(text, r.dataRate);
+    text += '\t';
+    appendNumber(text, r.lastChannel);
+  }
   return text;
 }
 
@@ -158,6 +176,11 @@ wiscan translateKW(kismet record) {
   r.flagsText = fourHexDigits(static_cast<std::uint32_t>(r.flags));
   r.channelBits = channelBitsOf(record.channel, record.band);
   r.lastChannel = lastChannelOf(record.channel, record.band);
+  // Mbit/s to units of 100 kbit/s: 11.0 is 110, 54.0 is 540.
+  const double rate = static_cast<double>(record.maxrate) * 10.0;
+  r.dataRate = rate >= 0.5 && rate < 1e9
+                   ? static_cast<std::int32_t>(std::lround(rate))
+                   : 0;
 
   r.hour = record.firstHour;
   r.minute = record.firstMin;
@@ -184,8 +207,8 @@ void setWPosition(wiscan &r, double lat, double lon) {
 }
 
 void setWSignal(wiscan &r, std::int32_t signal, std::int32_t noise) {
-  r.signal = signal;
-  r.noise = noise;
+  r.signal = r.layout040 ? netstumblerLevel(signal) : signal;
+  r.noise = r.layout040 ? netstumblerLevel(noise) : noise;
   // Wraps like the 32-bit difference instead of overflowing.
   r.snr = static_cast<std::int32_t>(static_cast<std::uint32_t>(r.signal) -
                                     static_cast<std::uint32_t>(r.noise));
@@ -224,6 +247,37 @@ void writeWHeaders(std::ostream &out, char mode, std::string logDate) {
                     "(GMT)\t[ SNR Sig Noise ]\t# ( Name "
                     ")\tFlags\tChannelbits\tBcnIntvl";
   out << format << end << columns << end << "# $DateGMT: " << logDate << end;
+}
+
+void writeW4Headers(std::ostream &out, char mode, const std::string &logDate) {
+  out << "# $Creator: Network Stumbler Version 0.4.0\r\n"
+      << (mode == 'T' ? "# $Format: wi-scan with extensions\r\n"
+                      : "# $Format: wi-scan summary with extensions\r\n")
+      << "# Latitude\tLongitude\t( SSID )\tType\t( BSSID )\tTime "
+         "(GMT)\t[ SNR Sig Noise ]\t# ( Name )\tFlags\tChannelbits\tBcnIntvl"
+         "\tDataRate\tLastChannel\r\n"
+      << "# $DateGMT: " << logDate << "\r\n";
+}
+
+void useW4Layout(wiscan &r) {
+  r.layout040 = true;
+  if (r.type == "BBS")
+    r.type = "BSS"; // an infrastructure network
+  // The 0.3.30 lines mark a probe network with the CF-Poll Request bit;
+  // 0.4.0's Flags are a beacon's capability field, which a probe request
+  // has none of, and its readers take decimal digits only ("000a" is no
+  // line to them).
+  if ((r.flags & r.flagBits[3]) != 0) {
+    r.flags -= r.flagBits[3];
+    r.flagsText = fourHexDigits(static_cast<std::uint32_t>(r.flags));
+  }
+  r.networkText = networkColumns(r);
+  r.extensionsText = extensionColumns(r);
+  setWSignal(r, r.signal, r.noise);
+}
+
+void writeW4Record(std::ostream &out, const wiscan &record) {
+  writeRecordLine(out, record, true, "\r\n");
 }
 
 void writeWXRecord(std::ostream &out, const wiscan &record) {
