@@ -22,24 +22,14 @@ import argparse
 import os
 import re
 import shutil
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from log_runs import log_pairs, run  # noqa: E402
 from truth_check import ns1_networks, wiscan_networks  # noqa: E402
 
-TRACKS = (".gps", ".gpsxml")
 
 
-def run(program, args, folder):
-    done = subprocess.run([program] + args, cwd=folder,
-                          env=dict(os.environ, TZ="UTC", LC_ALL="C"),
-                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=120)
-    if done.returncode != 0 or done.stderr:
-        raise SystemExit("%s %s: status %d, %r" % (
-            os.path.basename(program), " ".join(args), done.returncode,
-            done.stderr[:300]))
 
 
 def log_kinds(path):
@@ -99,11 +89,7 @@ def main():
     options = parser.parse_args()
     binary = os.path.abspath(options.bin)
 
-    pairs, files = [], list(options.files)
-    while files:
-        log = files.pop(0)
-        track = files.pop(0) if files and files[0].endswith(TRACKS) else None
-        pairs.append((log, track))
+    pairs = log_pairs(options.files)
 
     failures = []
     shutil.rmtree(options.work, ignore_errors=True)

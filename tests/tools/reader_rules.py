@@ -25,10 +25,11 @@ import argparse
 import os
 import re
 import shutil
-import subprocess
 import sys
 
-TRACKS = (".gps", ".gpsxml")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from log_runs import log_pairs, run  # noqa: E402
+
 PERL_LINE = re.compile(
     rb"^[NS] [\d.]+\t[EW] [\d.]+\t\( .* \)\t\w[\w-]*\t\( [0-9a-f:]+ \)\t"
     rb"\d\d:\d\d:\d\d \(GMT\)\t\[ \w+ \w+ \w+ \]\t# \( .* \)\t\d+\t\d+\t\d+\t"
@@ -42,15 +43,6 @@ COLUMNS = (b"# Latitude\tLongitude\t( SSID )\tType\t( BSSID )\tTime (GMT)\t"
            b"DataRate\tLastChannel")
 
 
-def run(program, args, folder):
-    done = subprocess.run([program] + args, cwd=folder,
-                          env=dict(os.environ, TZ="UTC", LC_ALL="C"),
-                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=120)
-    if done.returncode != 0 or done.stderr:
-        raise SystemExit("%s %s: status %d, %r" % (
-            os.path.basename(program), " ".join(args), done.returncode,
-            done.stderr[:300]))
 
 
 def atoi(text):
@@ -80,7 +72,7 @@ def check(name, data, plain, mode):
         if len(fields) != 13:
             failures.append("%s: %d fields" % (where, len(fields)))
             continue
-        ssid, bssid = fields[2][2:-2], fields[4][2:-2]
+        bssid = fields[4][2:-2]
         if fields[2][:2] != b"( " or fields[2][-2:] != b" )" or \
                 fields[4][:2] != b"( " or fields[4][-2:] != b" )":
             failures.append("%s: SSID or BSSID not in parentheses" % where)
@@ -117,7 +109,6 @@ def check(name, data, plain, mode):
                             "-n=0.4.0" % where)
         if old[3] == b"BBS" and fields[3] != b"BSS":
             failures.append("%s: type %r" % (where, fields[3]))
-        del ssid
     return failures, len(records)
 
 
@@ -129,11 +120,7 @@ def main():
     options = parser.parse_args()
     brantle = os.path.join(os.path.abspath(options.bin), "brantle")
 
-    pairs, files = [], list(options.files)
-    while files:
-        log = files.pop(0)
-        track = files.pop(0) if files and files[0].endswith(TRACKS) else None
-        pairs.append((log, track))
+    pairs = log_pairs(options.files)
 
     failures = []
     shutil.rmtree(options.work, ignore_errors=True)
