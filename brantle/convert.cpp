@@ -4,6 +4,7 @@
 #include "brantle.h"
 #include "files.h"
 #include "log_kinds.h"
+#include "replaced_file.h"
 
 #include <chrono>
 #include <filesystem>
@@ -127,8 +128,8 @@ void convertKW(char mode, runState &state) {
   std::ofstream out;
   out.rdbuf()->pubsetbuf(outBuffer.data(),
                          static_cast<std::streamsize>(outBuffer.size()));
-  out.open(state.outFile, std::ios::out | std::ios::trunc | std::ios::binary);
-  if (!out.is_open()) {
+  replacedFile output;
+  if (!output.open(state.outFile, out, std::ios::binary)) {
     printError(state, "*ERROR = COULD NOT WRITE OUTPUT FILE");
     return;
   }
@@ -195,10 +196,15 @@ void convertKW(char mode, runState &state) {
           writePoints(state.track.groups[g]);
     }
   }
-  if (const std::string failure = log->failure(); !failure.empty())
+  // A damaged log converted up to the damage is a finished result; a read
+  // error leaves the output as it was.
+  if (const std::string failure = log->failure(); !failure.empty()) {
     printError(state, failure.c_str());
-
-  out.close();
-  if (out.fail())
+    if (!log->damaged()) {
+      output.discard(out);
+      return;
+    }
+  }
+  if (!output.commit(out))
     printError(state, "*ERROR = COULD NOT WRITE OUTPUT FILE");
 }

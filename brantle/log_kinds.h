@@ -38,6 +38,10 @@ public:
   /// the message that says how it ended (damaged at a line, unreadable).
   virtual std::string failure() const = 0;
 
+  /// Whether failure() tells of damage in the log, up to which it was
+  /// converted (a finished result), rather than of a read error.
+  virtual bool damaged() const { return false; }
+
   /// Whether the log holds its own track (a .kismet database's packets),
   /// so that ownPoints() gives each network's points instead of a .gps
   /// track's groups.

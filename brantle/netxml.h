@@ -32,7 +32,7 @@ public:
 
   /// After next() gave false: whether the log ended in damage (ill-formed,
   /// cut off or unreadable), and the line at which the parser stopped.
-  bool damaged() const { return damaged_; }
+  bool damaged() const override { return damaged_; }
   unsigned long damageLine() const { return damageLine_; }
 
   /// After next() gave false: whether reading the file failed.

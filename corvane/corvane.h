@@ -227,6 +227,10 @@ public:
   /// After forEach(): empty where the log was read whole, else the message
   /// that says how it ended.
   virtual std::string failure() const = 0;
+
+  /// Whether failure() tells of damage in the log, up to which its records
+  /// were written (a finished result), rather than of a read error.
+  virtual bool damaged() const { return false; }
 };
 
 /// Opens the log of a kind for the run; nullptr, with \p refusal set, where

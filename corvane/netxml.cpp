@@ -290,6 +290,8 @@ public:
     readFailed_ = read.readFailed;
   }
 
+  bool damaged() const override { return !readFailed_ && damageLine_ != 0; }
+
   std::string failure() const override {
     if (readFailed_)
       return "Error: cannot read " + logPath_;

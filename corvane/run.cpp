@@ -2,6 +2,7 @@
 // the track and the count of records, then the NS1 header and one record
 // per access point.
 #include "corvane.h"
+#include "replaced_file.h"
 
 #include <filesystem>
 #include <fstream>
@@ -108,20 +109,20 @@ std::string unsupportedText(const std::string &path) {
   return {};
 }
 
-/// Creates the NS1 file with a large buffer: most records are smaller than
-/// the default one, and each record is one write into it.
-bool openNs1(std::ofstream &ns1, std::vector<char> &buffer,
+/// Creates the new NS1 file with a large buffer: most records are smaller
+/// than the default one, and each record is one write into it.
+bool openNs1(replacedFile &file, std::ofstream &ns1, std::vector<char> &buffer,
              const std::string &path) {
   buffer.resize(1 << 20);
   ns1.rdbuf()->pubsetbuf(buffer.data(),
                          static_cast<std::streamsize>(buffer.size()));
-  ns1.open(path, std::ios::out | std::ios::trunc | std::ios::binary);
-  return ns1.is_open();
+  return file.open(path, ns1, std::ios::binary);
 }
 
-/// Ends a run whose records stop early: the header announces exactly the
-/// \p written complete records, then \p message is printed. Status 1.
-int stopAfter(std::ofstream &ns1, std::int32_t written,
+/// Ends a run whose records stop early on purpose: the header announces
+/// exactly the \p written complete records, then \p message is printed and
+/// the file takes the output's place. Status 1.
+int stopAfter(replacedFile &file, std::ofstream &ns1, std::int32_t written,
               const std::string &message, const std::string &ns1Path,
               std::ostream &console) {
   console << message << '\n';
@@ -132,8 +133,7 @@ int stopAfter(std::ofstream &ns1, std::int32_t written,
     count.push_back(static_cast<char>(
         (static_cast<std::uint32_t>(written) >> shift) & 0xFF));
   ns1.write(count.data(), 4);
-  ns1.close();
-  if (ns1.fail())
+  if (!file.commit(ns1))
     console << "Error: cannot write " << ns1Path << '\n';
   console.flush();
   return 1;
@@ -239,7 +239,8 @@ int runChecked(int argc, const char *const *argv) {
 
   std::vector<char> ns1Buffer;
   std::ofstream ns1;
-  if (!openNs1(ns1, ns1Buffer, ns1Path))
+  replacedFile file;
+  if (!openNs1(file, ns1, ns1Buffer, ns1Path))
     return fail("Error: cannot write " + ns1Path);
   const std::int32_t apCount = source->count();
   console << "Found " << apCount << " APs .." << '\n';
@@ -266,13 +267,18 @@ int runChecked(int argc, const char *const *argv) {
     return true;
   });
   if (!whole)
-    return stopAfter(ns1, written, "Whore.", ns1Path, console);
-  if (const std::string failure = source->failure(); !failure.empty())
-    return stopAfter(ns1, written, "\n" + failure, ns1Path, console);
+    return stopAfter(file, ns1, written, "Whore.", ns1Path, console);
+  if (const std::string failure = source->failure(); !failure.empty()) {
+    // A damaged log written up to the damage is a finished result; a read
+    // error leaves the output as it was.
+    if (source->damaged())
+      return stopAfter(file, ns1, written, "\n" + failure, ns1Path, console);
+    file.discard(ns1);
+    return fail("\n" + failure);
+  }
   console << " NMEA!" << '\n';
   console.flush();
-  ns1.close();
-  if (ns1.fail())
+  if (!file.commit(ns1))
     return fail("Error: cannot write " + ns1Path);
   return 0;
 }

@@ -1,4 +1,5 @@
 #include "siftel.h"
+#include "replaced_file.h"
 
 #include <chrono>
 #include <filesystem>
@@ -113,46 +114,21 @@ std::string unsupportedText(const std::string &path) {
   return {};
 }
 
-/// Opens \p firstPath and \p secondPath for writing, truncated, only once
-/// both of them can be opened. On failure \p fail reports the path that
-/// could not be opened, and neither file is changed.
+/// Opens \p first and \p second on new files beside \p firstPath and
+/// \p secondPath; the outputs themselves are not touched until both new
+/// files take their places. On failure \p fail reports the path whose new
+/// file could not be made, and nothing is left.
 template <class Fail>
-bool openBoth(const std::string &firstPath, std::ofstream &first,
-              const std::string &secondPath, std::ofstream &second, Fail fail) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const bool firstExisted = fs::exists(firstPath, ec);
-  const bool secondExisted = fs::exists(secondPath, ec);
-  auto removeCreated = [&] {
-    if (!firstExisted)
-      fs::remove(firstPath, ec);
-    if (!secondExisted)
-      fs::remove(secondPath, ec);
-  };
-  // Appending creates a missing file and leaves an existing one whole.
-  {
-    std::ofstream probe(firstPath, std::ios::out | std::ios::app | fileMode);
-    if (!probe.is_open()) {
-      fail("Error: cannot write " + firstPath);
-      return false;
-    }
+bool openBoth(const std::string &firstPath, replacedFile &firstFile,
+              std::ofstream &first, const std::string &secondPath,
+              replacedFile &secondFile, std::ofstream &second, Fail fail) {
+  if (!firstFile.open(firstPath, first, fileMode)) {
+    fail("Error: cannot write " + firstPath);
+    return false;
   }
-  {
-    std::ofstream probe(secondPath, std::ios::out | std::ios::app | fileMode);
-    if (!probe.is_open()) {
-      removeCreated();
-      fail("Error: cannot write " + secondPath);
-      return false;
-    }
-  }
-  first.open(firstPath, std::ios::out | std::ios::trunc | fileMode);
-  second.open(secondPath, std::ios::out | std::ios::trunc | fileMode);
-  if (!first.is_open() || !second.is_open()) {
-    const std::string &failed = first.is_open() ? secondPath : firstPath;
-    first.close();
-    second.close();
-    removeCreated();
-    fail("Error: cannot write " + failed);
+  if (!secondFile.open(secondPath, second, fileMode)) {
+    firstFile.discard(first);
+    fail("Error: cannot write " + secondPath);
     return false;
   }
   return true;
@@ -252,28 +228,21 @@ int runChecked(int argc, const char *const *argv) {
   if (sameFile(noPath, allPath))
     return fail("Error: " + noPath + " is named twice");
 
-  // Both outputs are tried without truncating them first: when one of them
-  // cannot be written, the other keeps every byte it held, and one that this
-  // run created is removed again.
-  std::error_code ec;
-  const bool allExisted = std::filesystem::exists(allPath, ec);
-  const bool noExisted = std::filesystem::exists(noPath, ec);
+  // Both outputs are written beside their names and replace them together
+  // at the end: a run that fails leaves both as they were.
   std::ofstream allGps;
   std::ofstream noGps;
-  if (!openBoth(allPath, allGps, noPath, noGps, fail))
+  replacedFile allFile;
+  replacedFile noFile;
+  if (!openBoth(allPath, allFile, allGps, noPath, noFile, noGps, fail))
     return 1;
 
   out << "Processing, please wait.";
   out.flush();
   siftCounts counts = siftLines(in, allGps, noGps, out);
   if (counts.readFailed) {
-    // An output that this run made holds a part only: it goes again.
-    allGps.close();
-    noGps.close();
-    if (!allExisted)
-      std::filesystem::remove(allPath, ec);
-    if (!noExisted)
-      std::filesystem::remove(noPath, ec);
+    allFile.discard(allGps);
+    noFile.discard(noGps);
     return fail("\nError: cannot read " + inPath);
   }
 
@@ -286,6 +255,7 @@ int runChecked(int argc, const char *const *argv) {
       << " saved to: " << allPath << '\n';
 
   in.close();
+  // Both files are whole before either takes its output's place.
   allGps.close();
   noGps.close();
   int status = 0;
@@ -296,6 +266,18 @@ int runChecked(int argc, const char *const *argv) {
   if (noGps.fail()) {
     out << "Error: cannot write " << noPath << '\n';
     status = 1;
+  }
+  if (status == 0 && !allFile.commit(allGps)) {
+    out << "Error: cannot write " << allPath << '\n';
+    status = 1;
+  }
+  if (status == 0 && !noFile.commit(noGps)) {
+    out << "Error: cannot write " << noPath << '\n';
+    status = 1;
+  }
+  if (status != 0) {
+    allFile.discard(allGps);
+    noFile.discard(noGps);
   }
   out.flush();
   return status;

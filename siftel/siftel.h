@@ -17,7 +17,7 @@ std::string bannerLine();
 struct siftCounts {
   std::int32_t withGps = 0;    // lines written to ALLGPSFILE
   std::int32_t withoutGps = 0; // lines written to NOGPSFILE
-  bool readFailed = false;      // reading the input failed before its end
+  bool readFailed = false;     // reading the input failed before its end
 };
 
 /// Splits \p in line by line. A line is the text up to a line feed or up to

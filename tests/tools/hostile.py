@@ -8,7 +8,13 @@ hold, as a careless or hostile user would give them:
 - FIFOs and devices as inputs: refused at once, never waited on;
 - inputs whose reading fails (EIO): status 1 with the read-failure message;
 - a full disk as the output: status 1 with the write-failure message;
-- a log too large for the memory allowed: a message and status 1, no abort.
+- a log too large for the memory allowed: a message and status 1, no abort;
+- an existing output after a run that fails or is interrupted: a read error
+  after the output was begun, SIGINT, SIGTERM and SIGHUP in the middle of a
+  run (held there by a full console pipe), a file-size limit that stops its
+  writing as a full disk does: the output as it was, byte for byte, its
+  permission bits, and no new file left beside it; a link as the output
+  (the file it names is replaced, the link stays), /dev/null as the output.
 
     hostile.py --bin BUILD/bin --sample KISMETDB --work DIR [--no-memory-limit]
     hostile.py --make-wal SOURCE.kismet TARGET.kismet [--keep-shm]
@@ -17,8 +23,11 @@ Every run is bounded in time. The second form writes a WAL database as a
 killed writer leaves it (the fixture of the whole-run cases).
 """
 import argparse
+import fcntl
 import os
 import resource
+import signal
+import time
 import shutil
 import sqlite3
 import stat
@@ -265,6 +274,174 @@ def memory_limit(r):
                 status == 1 and message in text, text.decode("latin1")[-300:])
 
 
+OLD = b"an earlier conversion, which the user kept\n"
+
+
+def survey_inputs(folder, networks):
+    """A 2.x CSV log of \p networks networks with its track, and a wi-scan
+    text of as many lines: inputs whose runs write their outputs long
+    enough to be stopped in the middle."""
+    header = (b"Network;NetType;ESSID;BSSID;Info;Channel;Maxrate;WEP;LLC;Data;"
+              b"Crypt;Weak;Total;First;Last;BestQuality;BestSignal;BestNoise;"
+              b"GPSMinLat;GPSMinLon;GPSMinAlt;GPSMinSpd;GPSMaxLat;GPSMaxLon;"
+              b"GPSMaxAlt;GPSMaxSpd;DHCP;ARP;UDP;TCP;\n")
+    rows = b"".join(
+        b"%d;infrastructure;net%d;00:0A:%02X:%02X:%02X:01;None;6;11.0;No;1;0;0;"
+        b"0;1;Sat Feb 22 15:53:17 2003;Sat Feb 22 15:59:01 2003;40;180;150;"
+        b"40.1;-74.2;10.0;0.0;40.3;-74.1;12.0;5.0;;;;;;;\n" %
+        (n + 1, n, n >> 16 & 255, n >> 8 & 255, n & 255) for n in range(networks))
+    with open(os.path.join(folder, "survey.csv"), "wb") as f:
+        f.write(header + rows)
+    with open(os.path.join(folder, "survey.gps"), "w") as f:
+        f.write('<?xml version="1.0"?>\n<gps-run gps-version="5">\n</gps-run>\n')
+    with open(os.path.join(folder, "survey.txt"), "wb") as f:
+        f.write(b"N 40.1000000\tW 74.2000000\t( net )\tBBS\t ( 00:0a:00:00:00:01 )"
+                b"\t15:53:17 (GMT)\t[ 30 180 150 ]\n" * networks)
+
+
+def replaced_outputs(r):
+    """Existing outputs after runs that fail or are interrupted, links,
+    devices and permission bits."""
+    folder = r.folder("replace")
+    survey_inputs(folder, 200000)
+    inputs = set(os.listdir(folder))
+    os.symlink("/proc/self/mem", os.path.join(folder, "eio.csv"))
+    os.symlink("/proc/self/mem", os.path.join(folder, "eio.txt"))
+    inputs |= {"eio.csv", "eio.txt"}
+    runs = {"brantle": (["-kwX", "survey.csv", "out.txt"], ["out.txt"]),
+            "corvane": (["survey.csv", "survey.gps", "out.ns1"], ["out.ns1"]),
+            "siftel": (["survey.txt", "all.txt", "no.txt"],
+                       ["all.txt", "no.txt"])}
+
+    def keep(outputs, mode=0o640):
+        for name in outputs:
+            path = os.path.join(folder, name)
+            with open(path, "wb") as f:
+                f.write(OLD)
+            os.chmod(path, mode)
+
+    def kept(label, outputs, mode=0o640):
+        for name in outputs:
+            path = os.path.join(folder, name)
+            with open(path, "rb") as f:
+                same = f.read() == OLD
+            r.check("%s: %s kept byte for byte" % (label, name), same)
+            r.check("%s: %s keeps its permission bits" % (label, name),
+                    stat.S_IMODE(os.stat(path).st_mode) == mode,
+                    oct(os.stat(path).st_mode))
+        left = set(os.listdir(folder)) - inputs - set(outputs)
+        r.check("%s: no new file left beside the output" % label, not left,
+                str(sorted(left)))
+        for name in outputs:
+            os.remove(os.path.join(folder, name))
+
+    # A read error after the outputs were begun: siftel has opened both of
+    # its outputs when its first read fails, brantle its output when the
+    # records' first read fails.
+    for program, args, outputs in (
+            ("brantle", ["-kwS", "eio.csv", "out.txt"], ["out.txt"]),
+            ("siftel", ["eio.txt", "all.txt", "no.txt"], ["all.txt", "no.txt"])):
+        keep(outputs)
+        status, text = r.run(program, args, folder)
+        r.check("%s, read error: status 1" % program, status == 1,
+                text.decode("latin1")[-300:])
+        kept("%s, read error" % program, outputs)
+
+    # A signal in the middle of the run: the console pipe holds a page, and
+    # the run stops when it is full, with its new file begun.
+    for program, (args, outputs) in sorted(runs.items()):
+        for number in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            keep(outputs)
+            label = "%s, %s in the middle" % (program, signal.Signals(number).name)
+            p = subprocess.Popen([os.path.join(r.bin, program)] + args,
+                                 cwd=folder, stdin=subprocess.DEVNULL,
+                                 stdout=subprocess.PIPE,
+                                 stderr=subprocess.DEVNULL,
+                                 env=dict(os.environ, TZ="UTC", LC_ALL="C"))
+            fcntl.fcntl(p.stdout, fcntl.F_SETPIPE_SZ, 4096)
+            deadline = time.monotonic() + TIMEOUT
+            begun = False
+            while not begun and p.poll() is None and time.monotonic() < deadline:
+                begun = len(set(os.listdir(folder)) - inputs - set(outputs)) == \
+                    len(outputs)
+                time.sleep(0.001)
+            time.sleep(0.2)  # the run now waits for its console
+            r.check("%s: held with its new files begun" % label,
+                    begun and p.poll() is None)
+            p.send_signal(number)
+            p.stdout.read()
+            status = p.wait(TIMEOUT)
+            r.check("%s: ended by the signal" % label, status == -number,
+                    str(status))
+            kept(label, outputs)
+
+    # A file-size limit: the writing fails as on a full disk.
+    def small_files():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (65536, 65536))
+    for program, (args, outputs) in sorted(runs.items()):
+        keep(outputs)
+        p = subprocess.run([os.path.join(r.bin, program)] + args, cwd=folder,
+                           stdin=subprocess.DEVNULL, capture_output=True,
+                           timeout=TIMEOUT * 3, preexec_fn=small_files,
+                           env=dict(os.environ, TZ="UTC", LC_ALL="C"))
+        r.check("%s, disk full: status 1 and a message" % program,
+                p.returncode == 1 and (b"WRITE" in p.stdout or
+                                       b"cannot write" in p.stdout),
+                p.stdout.decode("latin1")[-300:])
+        kept("%s, disk full" % program, outputs)
+
+    # A finished run through a link: the file it names is replaced with its
+    # permission bits, the link stays; /dev/null is written in place.
+    small = r.folder("replace-small")
+    survey_inputs(small, 3)
+    elsewhere = os.path.join(small, "kept")
+    os.makedirs(elsewhere)
+    for program, (args, outputs) in sorted(runs.items()):
+        reference = list(args)
+        status, _ = r.run(program, reference, small)
+        wanted = {}
+        for name in outputs:
+            with open(os.path.join(small, name), "rb") as f:
+                wanted[name] = f.read()
+            os.remove(os.path.join(small, name))
+            target = os.path.join(elsewhere, name)
+            with open(target, "wb") as f:
+                f.write(OLD)
+            os.chmod(target, 0o604)
+            os.symlink(os.path.join("kept", name), os.path.join(small, name))
+        status, text = r.run(program, args, small)
+        for name in outputs:
+            link, target = os.path.join(small, name), os.path.join(elsewhere, name)
+            with open(target, "rb") as f:
+                got = f.read()
+            r.check("%s, link output %s: the file it names replaced" %
+                    (program, name), status == 0 and got == wanted[name],
+                    text.decode("latin1")[-300:])
+            r.check("%s, link output %s: the link stays, the bits kept" %
+                    (program, name), os.path.islink(link) and
+                    stat.S_IMODE(os.stat(target).st_mode) == 0o604)
+            os.remove(link)
+            os.remove(target)
+        r.check("%s, link output: nothing new beside it" % program,
+                sorted(os.listdir(elsewhere)) == [], str(os.listdir(elsewhere)))
+        null_args = [a if a not in outputs else "/dev/null" for a in args]
+        if program == "siftel":
+            null_args[2] = "/dev/null"
+            null_args[1] = "all.txt"
+        status, text = r.run(program, null_args, small)
+        r.check("%s, /dev/null as the output: status 0, still the device" %
+                program, status == 0 and stat.S_ISCHR(os.stat("/dev/null").st_mode),
+                text.decode("latin1")[-300:])
+        for name in ("all.txt",):
+            if os.path.exists(os.path.join(small, name)):
+                os.remove(os.path.join(small, name))
+        left = set(os.listdir(small)) - {"survey.csv", "survey.gps",
+                                         "survey.txt", "kept"}
+        r.check("%s, /dev/null as the output: nothing left" % program,
+                not left, str(sorted(left)))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin")
@@ -281,6 +458,7 @@ def main():
     wal_cases(r, a.sample)
     special_inputs(r, a.sample)
     full_disk(r, a.sample)
+    replaced_outputs(r)
     if not a.no_memory_limit:  # sanitizers need more address space than that
         memory_limit(r)
     print("hostile: %d passed, %d failed" % (r.passed, len(r.failed)))
