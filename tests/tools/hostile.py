@@ -391,6 +391,43 @@ def replaced_outputs(r):
                 p.stdout.decode("latin1")[-300:])
         kept("%s, disk full" % program, outputs)
 
+    # A folder where no new file can be made: the run says so and writes
+    # nothing. Root writes anywhere, so as root the runs drop to nobody, in
+    # a private folder with copies of the programs.
+    user, base, private = None, None, None
+    if os.geteuid() == 0:
+        user, private = 65534, tempfile.mkdtemp(prefix="hostile-")
+        os.chmod(private, 0o755)
+        for program in runs:
+            shutil.copy2(os.path.join(r.bin, program), private)
+        base = private
+    try:
+        locked = r.folder("locked", base)
+        survey_inputs(locked, 3)
+        for name in ("out.txt", "out.ns1", "all.txt", "no.txt"):
+            with open(os.path.join(locked, name), "wb") as f:
+                f.write(OLD)
+            os.chmod(os.path.join(locked, name), 0o666)
+        for name in os.listdir(locked):
+            if user is not None:
+                os.chown(os.path.join(locked, name), user, user)
+        os.chmod(locked, 0o555)
+        before = snapshot(locked)
+        for program, (args, outputs) in sorted(runs.items()):
+            status, text = r.run(program, args, locked, user=user, bin_dir=base)
+            r.check("%s, no new file can be made: status 1 and a message" %
+                    program, status == 1 and (b"COULD NOT WRITE" in text or
+                                              b"cannot write" in text),
+                    text.decode("latin1")[-300:])
+            r.check("%s, no new file can be made: nothing changed" % program,
+                    snapshot(locked) == before, str(sorted(snapshot(locked))))
+        os.chmod(locked, 0o755)
+    finally:
+        if private:
+            for dirpath, _, _ in os.walk(private):
+                os.chmod(dirpath, 0o755)
+            shutil.rmtree(private)
+
     # A finished run through a link: the file it names is replaced with its
     # permission bits, the link stays; /dev/null is written in place.
     small = r.folder("replace-small")

@@ -181,3 +181,73 @@ TEST(writeWHeaders, UnknownModeWritesTheCreatorLineAlone) {
 }
 
 } // namespace
+
+TEST(translateKW, ChannelColumnsOfEveryBand) {
+  // Channelbits is a 2.4 GHz mask; LastChannel (the 0.4.0 column) the
+  // number of a 2.4 or 5 GHz channel, 0 on 6 GHz and where unknown.
+  struct row {
+    std::int32_t channel;
+    channelBand band;
+    const char *bits;
+    std::int32_t last;
+  } rows[] = {{1, channelBand::unknown, "0002", 1},
+              {13, channelBand::unknown, "2000", 13},
+              {14, channelBand::ghz24, "4000", 14},
+              {36, channelBand::unknown, "0000", 36},
+              {12, channelBand::ghz5, "0000", 12},
+              {1, channelBand::ghz6, "0000", 0},
+              {37, channelBand::ghz6, "0000", 0},
+              {36, channelBand::ghz24, "0000", 0},
+              {300, channelBand::unknown, "0000", 0}};
+  for (const row &r : rows) {
+    kismet k = networkAt(40.0, -74.0);
+    k.channel = r.channel;
+    k.band = r.band;
+    const wiscan w = translateKW(k);
+    EXPECT_EQ(w.channelBits, r.bits) << r.channel;
+    EXPECT_EQ(w.lastChannel, r.last) << r.channel;
+  }
+}
+
+TEST(kismetdbChannel, FrequencyFirstThenTheChannelText) {
+  struct row {
+    const char *text;
+    double khz;
+    std::int32_t channel;
+    channelBand band;
+  } rows[] = {{"6", 2437000, 6, channelBand::ghz24},
+              {"40", 5200000, 40, channelBand::ghz5},
+              {"191", 5955000, 191, channelBand::ghz6},
+              {"191", 0, 191, channelBand::unknown}, // 5 GHz by its number
+              {"227", 0, 227, channelBand::ghz6},
+              {"37W6e", 0, 37, channelBand::ghz6},
+              {"6HT40+", 0, 6, channelBand::unknown},
+              {"", 0, 0, channelBand::unknown}};
+  for (const row &r : rows) {
+    std::int32_t channel = -1;
+    channelBand band = channelBand::ghz24;
+    kismetdbChannel(r.text, r.khz, channel, band);
+    EXPECT_EQ(channel, r.channel) << r.text;
+    EXPECT_EQ(band, r.band) << r.text;
+  }
+}
+
+TEST(useW4Layout, NetStumbler040Columns) {
+  kismet k = networkAt(40.0, -74.0);
+  k.maxrate = 54.0f;
+  k.bestSignal = -76;
+  k.bestNoise = -100;
+  wiscan w = translateKW(k);
+  useW4Layout(w);
+  std::ostringstream out;
+  writeW4Record(out, w);
+  EXPECT_EQ(out.str(), "N 40.0000000\tW 74.0000000\t( harbour )\tBSS\t( "
+                       "00:0a:e9:1f:2b:3c )\t08:05:30 (GMT)\t[ 24 73 49 ]\t# "
+                       "(  )\t0011\t00000040\t100\t540\t6\r\n");
+  // 2.x card values are no dBm: they stay.
+  k.bestSignal = 70;
+  k.bestNoise = 45;
+  w = translateKW(k);
+  useW4Layout(w);
+  EXPECT_EQ(w.sigText, "[ 25 70 45 ]");
+}
