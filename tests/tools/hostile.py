@@ -337,9 +337,11 @@ def replaced_outputs(r):
 
     # A read error after the outputs were begun: siftel has opened both of
     # its outputs when its first read fails, brantle its output when the
-    # records' first read fails.
+    # records' first read fails; corvane counts its log's records, reading
+    # it whole, before it begins its output.
     for program, args, outputs in (
             ("brantle", ["-kwS", "eio.csv", "out.txt"], ["out.txt"]),
+            ("corvane", ["eio.csv", "survey.gps", "out.ns1"], ["out.ns1"]),
             ("siftel", ["eio.txt", "all.txt", "no.txt"], ["all.txt", "no.txt"])):
         keep(outputs)
         status, text = r.run(program, args, folder)
