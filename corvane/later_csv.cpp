@@ -84,15 +84,17 @@ laterLayout laterLayoutOf(std::string_view header) {
   return layout;
 }
 
-networkTexts laterTexts(std::string_view line, const laterLayout &layout) {
-  std::vector<std::string_view> fields = fieldsOf(line);
+namespace {
+
+/// Mends the quirks of real files of the later layouts in \p fields: Total
+/// glued to Carrier (3.0.0 and 3.0.1), an ESSID whose ';' add fields
+/// (airodump-ng).
+void mendLaterQuirks(std::vector<std::string_view> &fields,
+                     const laterLayout &layout) {
   const int total = layout.at[laterLayout::total];
   const int essid = layout.at[laterLayout::essid];
-  // 2.x rows carry more fields than their header names, and their SSIDs
-  // hold no ';': only the later layouts' quirks are mended.
-  if (!layout.later) {
-  } else if (fields.size() + 1 == layout.names && total >= 0 &&
-             static_cast<std::size_t>(total) < fields.size()) {
+  if (fields.size() + 1 == layout.names && total >= 0 &&
+      static_cast<std::size_t>(total) < fields.size()) {
     // Total glued to Carrier: its digits are Total, the rest is Carrier.
     std::string_view glued = fields[total];
     std::size_t digits = 0;
@@ -114,6 +116,16 @@ networkTexts laterTexts(std::string_view line, const laterLayout &layout) {
     fields.erase(fields.begin() + essid + 1,
                  fields.begin() + essid + 1 + static_cast<long>(extra));
   }
+}
+
+} // namespace
+
+networkTexts laterTexts(std::string_view line, const laterLayout &layout) {
+  std::vector<std::string_view> fields = fieldsOf(line);
+  // 2.x rows carry more fields than their header names, and their SSIDs
+  // hold no ';': only the later layouts' quirks are mended.
+  if (layout.later)
+    mendLaterQuirks(fields, layout);
   auto field = [&](laterLayout::column c) -> std::string_view {
     const int at = layout.at[c];
     if (at < 0 || static_cast<std::size_t>(at) >= fields.size())
