@@ -21,11 +21,10 @@ wrote is a failure.
 import argparse
 import os
 import re
-import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from log_runs import log_pairs, run  # noqa: E402
+from log_runs import run, scratch_copies  # noqa: E402
 from truth_check import ns1_networks, wiscan_networks  # noqa: E402
 
 
@@ -89,21 +88,14 @@ def main():
     options = parser.parse_args()
     binary = os.path.abspath(options.bin)
 
-    pairs = log_pairs(options.files)
-
     failures = []
-    shutil.rmtree(options.work, ignore_errors=True)
-    for number, (log, track) in enumerate(pairs):
-        folder = os.path.join(options.work, str(number))
-        os.makedirs(folder)
-        name = os.path.basename(log)
-        shutil.copy(log, os.path.join(folder, name))
+    for folder, log, name, track in scratch_copies(options.work,
+                                                   options.files):
         args = ["-kwS", name, "out.txt"]
         corvane_args = [name, "out.ns1"]
         if track:
-            shutil.copy(track, os.path.join(folder, os.path.basename(track)))
-            args.insert(2, "-g=" + os.path.basename(track))
-            corvane_args.insert(1, os.path.basename(track))
+            args.insert(2, "-g=" + track)
+            corvane_args.insert(1, track)
         elif not name.endswith(".kismet"):
             open(os.path.join(folder, "empty.gps"), "wb").close()
             corvane_args.insert(1, "empty.gps")

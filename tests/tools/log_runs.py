@@ -1,5 +1,6 @@
 """What the test tools that run the programs on several logs share."""
 import os
+import shutil
 import subprocess
 
 TRACKS = (".gps", ".gpsxml")
@@ -25,3 +26,20 @@ def log_pairs(files):
         track = files.pop(0) if files and files[0].endswith(TRACKS) else None
         pairs.append((log, track))
     return pairs
+
+
+def scratch_copies(work, files):
+    """For each log of \p files (a track following its log): a fresh folder
+    under \p work holding a copy of the log and of its track, given as
+    (folder, log path, log name, track name or None)."""
+    shutil.rmtree(work, ignore_errors=True)
+    for number, (log, track) in enumerate(log_pairs(files)):
+        folder = os.path.join(work, str(number))
+        os.makedirs(folder)
+        name = os.path.basename(log)
+        shutil.copy(log, os.path.join(folder, name))
+        track_name = None
+        if track:
+            track_name = os.path.basename(track)
+            shutil.copy(track, os.path.join(folder, track_name))
+        yield folder, log, name, track_name

@@ -24,11 +24,10 @@ the one its channel bits name.
 import argparse
 import os
 import re
-import shutil
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from log_runs import log_pairs, run  # noqa: E402
+from log_runs import run, scratch_copies  # noqa: E402
 
 PERL_LINE = re.compile(
     rb"^[NS] [\d.]+\t[EW] [\d.]+\t\( .* \)\t\w[\w-]*\t\( [0-9a-f:]+ \)\t"
@@ -120,19 +119,9 @@ def main():
     options = parser.parse_args()
     brantle = os.path.join(os.path.abspath(options.bin), "brantle")
 
-    pairs = log_pairs(options.files)
-
     failures = []
-    shutil.rmtree(options.work, ignore_errors=True)
-    for number, (log, track) in enumerate(pairs):
-        folder = os.path.join(options.work, str(number))
-        os.makedirs(folder)
-        name = os.path.basename(log)
-        shutil.copy(log, os.path.join(folder, name))
-        extra = []
-        if track:
-            shutil.copy(track, os.path.join(folder, os.path.basename(track)))
-            extra = ["-g=" + os.path.basename(track)]
+    for folder, _, name, track in scratch_copies(options.work, options.files):
+        extra = ["-g=" + track] if track else []
         for mode in "TS":
             run(brantle, ["-kw" + mode, name] + extra + ["plain.txt"], folder)
             run(brantle, ["-kw" + mode, name] + extra +
