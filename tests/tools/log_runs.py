@@ -6,10 +6,11 @@ import subprocess
 TRACKS = (".gps", ".gpsxml")
 
 
-def run(program, args, folder):
-    """Runs a program in \\p folder under UTC; a failure ends the tool."""
+def run(program, args, folder, env=None):
+    """Runs a program in a folder, under env or else UTC; a failure ends
+    the tool."""
     done = subprocess.run([program] + args, cwd=folder,
-                          env=dict(os.environ, TZ="UTC", LC_ALL="C"),
+                          env=env or dict(os.environ, TZ="UTC", LC_ALL="C"),
                           stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, timeout=120)
     if done.returncode != 0 or done.stderr:

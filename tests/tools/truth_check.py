@@ -29,20 +29,12 @@ import os
 import shutil
 import sqlite3
 import struct
-import subprocess
 import sys
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from log_runs import run  # noqa: E402
+
 TOLERANCE = 1e-5
-
-
-def run(program, args, folder, env):
-    done = subprocess.run([program] + args, cwd=folder, env=env,
-                          stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, timeout=60)
-    if done.returncode != 0 or done.stderr:
-        raise SystemExit("%s %s: status %d, %r" % (
-            os.path.basename(program), " ".join(args), done.returncode,
-            done.stderr[:300]))
 
 
 def database_boxes(path):
