@@ -15,6 +15,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -50,6 +52,49 @@ std::vector<const tree *> recordsOf(const tree *map) {
   return records;
 }
 
+double numberOf(const tree *value) {
+  return value && value->is_number() ? value->get<double>() : 0.0;
+}
+
+/// A channel as Kismet's device record gives it: the leading number of its
+/// text ("37W6e" is channel 37) and its band, from the frequency in kHz
+/// where there is one, else from the text: "W6e" from 2023 on, and the
+/// numbers 197 to 423 ((MHz - 5000) / 5) before, are 6 GHz.
+struct channelWords {
+  std::int32_t number = 0;
+  channelBand band = channelBand::unknown;
+  std::uint32_t bits = 0; // the 2.4 GHz mask
+  std::uint32_t last = 0; // LastChannel
+};
+channelWords wordsOf(const std::string &text, double frequencyKhz) {
+  channelWords w;
+  const long long leading = std::strtoll(text.c_str(), nullptr, 10);
+  w.number = static_cast<std::int32_t>(
+      std::clamp<long long>(leading, INT32_MIN, INT32_MAX));
+  const double mhz = frequencyKhz / 1000.0;
+  if (mhz > 0.0 && mhz < 2500.0)
+    w.band = channelBand::ghz24;
+  else if (mhz >= 4900.0 && mhz <= 5900.0)
+    w.band = channelBand::ghz5;
+  else if (mhz >= 5925.0 && mhz < 7200.0)
+    w.band = channelBand::ghz6;
+  else if (text.find("W6e") != std::string::npos ||
+           (w.number >= 197 && w.number <= 423))
+    w.band = channelBand::ghz6;
+  channelBand band = w.band;
+  if (band == channelBand::unknown)
+    band = w.number >= 1 && w.number <= 14    ? channelBand::ghz24
+           : w.number >= 15 && w.number <= 196 ? channelBand::ghz5
+                                               : channelBand::unknown;
+  if (band == channelBand::ghz24 && w.number >= 1 && w.number <= 14) {
+    w.bits = 1u << w.number;
+    w.last = static_cast<std::uint32_t>(w.number);
+  } else if (band == channelBand::ghz5 && w.number >= 1) {
+    w.last = static_cast<std::uint32_t>(w.number);
+  }
+  return w;
+}
+
 /// The facts as the whole document read into a tree gives them.
 kismetdbFacts fromTree(std::string_view text) {
   kismetdbFacts facts;
@@ -61,11 +106,15 @@ kismetdbFacts fromTree(std::string_view text) {
   facts.encrypted = !crypt.empty() && crypt != "Open" && crypt != "None";
   const std::string channel =
       stringOf(member(device, "kismet.device.base.channel"));
+  const double frequencyKhz =
+      numberOf(member(device, "kismet.device.base.frequency"));
 #ifdef CORVANE
   facts.channel = channel;
+  facts.frequencyKhz = frequencyKhz;
 #else
-  if (!fieldNumber(channel, facts.channel))
-    facts.channel = 0;
+  const channelWords words = wordsOf(channel, frequencyKhz);
+  facts.channel = words.number;
+  facts.band = words.band;
 #endif
   if (const tree *signal = member(device, "kismet.device.base.signal")) {
     const tree *noise = member(*signal, "kismet.common.signal.max_noise");
@@ -106,7 +155,17 @@ kismetdbFacts fromTree(std::string_view text) {
 }
 
 bool same(const kismetdbFacts &a, const kismetdbFacts &b) {
-  return a.ssid == b.ssid && a.adhoc == b.adhoc && a.channel == b.channel &&
+#ifdef CORVANE
+  // The channel is kept as its text: its NS1 words are what must agree.
+  const ns1Channel words = kismetdbChannel(a.channel, a.frequencyKhz);
+  const channelWords expected = wordsOf(b.channel, b.frequencyKhz);
+  const bool channelSame = a.channel == b.channel &&
+                           words.bits == expected.bits &&
+                           words.last == expected.last;
+#else
+  const bool channelSame = a.channel == b.channel && a.band == b.band;
+#endif
+  return a.ssid == b.ssid && a.adhoc == b.adhoc && channelSame &&
          a.encrypted == b.encrypted && a.noise == b.noise;
 }
 
