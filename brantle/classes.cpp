@@ -1,3 +1,4 @@
+#include "input.h"
 #include "classes.h"
 #include "files.h"
 
@@ -11,10 +12,9 @@ int common::fileCheck(std::string path) {
   // run, and a device such as /dev/zero never ends.
   if (!isRegularFile(path))
     return 0;
-  std::ifstream in(path);
+  inputFile in(path);
   std::string word;
   int usable = (in >> word) ? 1 : 0;
-  in.close();
   return usable;
 }
 

@@ -2,6 +2,7 @@
 // type, the input test, the run mode and the count line.
 #include "brantle.h"
 #include "files.h"
+#include "input.h"
 #include "log_kinds.h"
 
 #include <iostream>
@@ -229,6 +230,19 @@ int runChecked(int argc, const char *const *argv) {
       printError(state, "*ERROR = A KISMET DATABASE HOLDS ITS OWN GPS TRACK, "
                         "GIVE IT WITHOUT -g=");
       state.useGps = 0;
+      state.logType = 0;
+    }
+    if (state.logType == 'W' && state.useGps == 1) {
+      // Each row of a WiGLE CSV is a position and signal of its network.
+      printError(state, "*ERROR = A WIGLE CSV HOLDS ITS OWN GPS TRACK, "
+                        "GIVE IT WITHOUT -g=");
+      state.useGps = 0;
+      state.logType = 0;
+    }
+    if (state.logType == 'K' && isGzipFile(state.inFile)) {
+      // SQLite reads a database in place, from the file itself.
+      printError(state, "*ERROR = GZIP-COMPRESSED KISMET DATABASE, "
+                        "DECOMPRESS IT FIRST (gunzip)");
       state.logType = 0;
     }
   }

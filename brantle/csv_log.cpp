@@ -8,6 +8,7 @@
 //   ;;;;;;
 // (one line per network, CR LF line ends). A network whose DHCP range Kismet
 // learned has 30 columns instead of 32, so every line is read on its own.
+#include "input.h"
 #include "brantle.h"
 #include "later_csv.h"
 #include "log_kinds.h"
@@ -152,7 +153,7 @@ std::unique_ptr<logReader> openCsvLog(const std::string &path,
 }
 
 std::string csvLogDate(const std::string &path) {
-  std::ifstream in(path);
+  inputFile in(path);
   std::string header;
   std::getline(in, header);
   const csvLayout layout = csvLayoutOf(header);

@@ -1,4 +1,5 @@
 #include "files.h"
+#include "input.h"
 
 #include <cstring>
 #include <filesystem>
@@ -7,22 +8,6 @@
 #include <system_error>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-/// Up to \p size bytes from the start of \p path; empty when it cannot be
-/// read.
-std::string firstBytes(const std::string &path, std::size_t size) {
-  std::string bytes(size, '\0');
-  std::ifstream in(path, std::ios::in | std::ios::binary);
-  if (!in.is_open())
-    return {};
-  in.read(bytes.data(), static_cast<std::streamsize>(size));
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
-  return bytes;
-}
-
-} // namespace
 
 bool isRegularFile(const std::string &path) {
   std::error_code ec;
@@ -52,6 +37,7 @@ bool holdsKismetLog(const std::string &path) {
   return startsWith(text, std::string_view("SQLite format 3\0", 16)) ||
          startsWith(firstLine, "Network;NetType;") ||
          startsWith(firstLine, "Network 1: ") ||
+         startsWith(firstLine, "WigleWifi-") ||
          text.find("<gps-run") != std::string_view::npos ||
          text.find("<detection-run") != std::string_view::npos;
 }

@@ -15,9 +15,9 @@ bool isRegularFile(const std::string &path);
 /// path once both are made absolute and normalised.
 bool sameFile(const std::string &a, const std::string &b);
 
-/// An existing file that holds a Kismet log or track: an SQLite database,
-/// a CSV or .network log by its first line, or an XML log or track by its
-/// root element.
+/// An existing file that holds a survey log or track: an SQLite database,
+/// a Kismet CSV or .network log or a WiGLE CSV by its first line, or an XML
+/// log or track by its root element; gzip'd or not.
 bool holdsKismetLog(const std::string &path);
 
 /// Whether \p path can be written, found out without truncating an existing

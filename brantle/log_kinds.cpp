@@ -2,6 +2,7 @@
 // log-type letter.
 #include "log_kinds.h"
 #include "brantle.h"
+#include "wiglecsv.h"
 
 namespace {
 
@@ -13,11 +14,15 @@ const logKind kinds[] = {
     {".xml", 'X', openScannedLog, xmlLogDate, getKXHeader, getKXRecord},
     {".netxml", 'M', openNetxmlLog, netxmlLogDate, nullptr, nullptr},
     {".kismet", 'K', openKismetDatabase, kismetDatabaseDate, nullptr, nullptr},
+    {".wiglecsv", 'W', openWiglecsvLog, wiglecsvLogDate, nullptr, nullptr},
 };
 
 } // namespace
 
 const logKind *logKindOfPath(const std::string &path) {
+  // A WiGLE CSV says so in its first line, whatever its name.
+  if (startsAsWiglecsv(path))
+    return logKindOf('W');
   for (const logKind &kind : kinds)
     if (path.find(kind.extension) != std::string::npos)
       return &kind;

@@ -112,8 +112,9 @@ std::unique_ptr<logReader> openScannedLog(const std::string &path,
                                           const gpsGroups &track,
                                           std::string &refusal);
 
-/// The kind whose extension INFILE's name holds first, in the table's order;
-/// nullptr for none.
+/// The kind of INFILE: a WiGLE CSV by its first line, else the kind whose
+/// extension its name holds first, in the table's order (a gzip'd log's
+/// ".gz" follows it); nullptr for none.
 const logKind *logKindOfPath(const std::string &path);
 
 /// The kind of a log-type letter; nullptr for none.
@@ -132,7 +133,12 @@ std::unique_ptr<logReader> openKismetDatabase(const std::string &path,
                                               const logKind &kind,
                                               const gpsGroups &track,
                                               std::string &refusal);
+std::unique_ptr<logReader> openWiglecsvLog(const std::string &path,
+                                           const logKind &kind,
+                                           const gpsGroups &track,
+                                           std::string &refusal);
 std::string csvLogDate(const std::string &path);
+std::string wiglecsvLogDate(const std::string &path);
 std::string xmlLogDate(const std::string &path);
 std::string networkLogDate(const std::string &path);
 std::string netxmlLogDate(const std::string &path);

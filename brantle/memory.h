@@ -5,6 +5,8 @@
 #ifndef BRANTLE_MEMORY_H
 #define BRANTLE_MEMORY_H
 
+#include "input.h"
+
 #include <algorithm>
 #include <cstring>
 #include <fstream>
@@ -58,7 +60,7 @@ public:
   explicit fileBuffer(const std::string &path,
                       std::size_t block = std::size_t(1) << 20,
                       std::size_t window = std::size_t(1) << 16)
-      : file_(path, std::ios::in | std::ios::binary), block_(block),
+      : file_(path), block_(block),
         window_(window), bytes_(window + block) {
     setg(bytes_.data(), bytes_.data(), bytes_.data());
   }
@@ -111,7 +113,7 @@ protected:
   }
 
 private:
-  std::ifstream file_;
+  inputFile file_; // decompressed where gzip'd
   std::size_t block_, window_;
   std::vector<char> bytes_;
   off_type start_ = 0; // the file offset of eback()

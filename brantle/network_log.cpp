@@ -17,6 +17,7 @@
 // but for the two rows that later Kismets changed: from 2005-06 the WEP row
 // is "Encryption : "WEP "" (labels 11 wide), and from 2004 a "Dupe IV" row
 // stands between Weak and Total.
+#include "input.h"
 #include "brantle.h"
 #include "log_kinds.h"
 #include "numbers.h"
@@ -114,7 +115,7 @@ kismet getKNRecord(std::istream &in, bool /*hasSignalColumns*/,
 
 std::string networkLogDate(const std::string &path) {
   //     First    : "Mon Mar  3 09:05:01 2003"
-  std::ifstream in(path);
+  inputFile in(path);
   std::string word;
   while (in >> word && word != "First") {
   }

@@ -356,7 +356,7 @@ void netxmlReader::state::endNetwork() {
 }
 
 netxmlReader::netxmlReader(const std::string &path)
-    : path_(path), in_(path, std::ios::in | std::ios::binary),
+    : path_(path), in_(path),
       state_(std::make_unique<state>()) {
   state_->ready = &ready_;
   state_->parser = XML_ParserCreate(nullptr);

@@ -4,6 +4,7 @@
 #ifndef BRANTLE_NETXML_H
 #define BRANTLE_NETXML_H
 
+#include "input.h"
 #include "classes.h"
 #include "log_kinds.h"
 
@@ -42,7 +43,7 @@ public:
 
 private:
   std::string path_;
-  std::ifstream in_;
+  inputFile in_;
   std::unique_ptr<state> state_;
   std::deque<kismet> ready_; // networks closed in the last block
   bool finished_ = false;

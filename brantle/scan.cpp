@@ -1,3 +1,4 @@
+#include "input.h"
 #include "scan.h"
 #include "classes.h"
 #include "memory.h"
@@ -102,7 +103,7 @@ void dropStartBox(kismet &rec) {
 
 std::string detectionRunDate(const std::string &path) {
   // <detection-run kismet-version="2.8.0" start-time="Mon Mar  3 ...
-  std::ifstream in(path);
+  inputFile in(path);
   std::string word;
   while (in >> word && word != "<detection-run") {
   }

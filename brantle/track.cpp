@@ -10,6 +10,7 @@
 // signal_dbm / noise_dbm and signal_rssi / noise_rssi instead of signal and
 // noise; its 2009-05-R1 writer closed points with a stray "/>" in the middle
 // of the line, which a reader by line and name passes over.
+#include "input.h"
 #include "brantle.h"
 #include "memory.h"
 #include "numbers.h"
@@ -233,7 +234,7 @@ void loadGpsText(const std::string &text, gpsGroups &track) {
 }
 
 bool loadGpsFile(const std::string &gpsPath, gpsGroups &track) {
-  std::ifstream file(gpsPath, std::ios::in | std::ios::binary);
+  inputFile file(gpsPath);
   std::cout << "> loading gps data from [" << gpsPath << "] ...   ";
   std::cout.flush();
   if (!file.is_open() || !loadGpsStream(file, track)) {

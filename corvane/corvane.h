@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "input.h"
+
 /// The version line, printed in the usage text.
 extern const char *const corvaneVersion;
 
@@ -265,7 +267,7 @@ protected:
   }
 
   std::string logPath_, trackPath_;
-  std::ifstream log_;
+  inputFile log_;
   std::vector<gpsPoint> points_;
   std::unique_ptr<gpsIndex> index_;
   std::int32_t count_ = 0;
@@ -458,6 +460,64 @@ private:
   std::unique_ptr<impl> impl_;
   std::string error_;
 };
+
+// ---------------------------------------------------------------------------
+// WiGLE CSV logs: Kismet's wiglecsv log and converter, the WiGLE app, small
+// collectors
+// ---------------------------------------------------------------------------
+
+/// One network of a WiGLE CSV log: the rows of one MAC, grouped. Its points
+/// are its rows with a fix, in file order.
+struct wiglecsvNetwork {
+  std::string ssid, bssid; // "<no ssid>" where no row names it
+  ns1Channel channel;      // of the first row whose channel is known
+  bool adhoc = false, encrypted = false;
+  std::int32_t signal = 0; // the strongest reading with a fix, else any
+  double minLat = 0.0, minLon = 0.0, maxLat = 0.0, maxLon = 0.0;
+  std::int64_t seen[2] = {0, 0}; // the first and last FirstSeen, UTC
+  std::vector<gpsPoint> points;
+
+  /// The NS1 record; its texts are views of this network's.
+  ns1Record record() const;
+};
+
+/// A WiGLE CSV log read whole: its Wi-Fi networks in the order of their
+/// first rows.
+struct wiglecsvLog {
+  std::vector<wiglecsvNetwork> networks;
+  std::string missing;          // the first needed column a header lacks
+  unsigned long damageLine = 0; // where a record cut by the file's end began
+  bool readFailed = false;
+};
+wiglecsvLog readWiglecsv(std::istream &in);
+
+/// A name from the SSID column: as it stands (\p escapes 0, the WiGLE app
+/// and collectors), or with Kismet's escapes undone: those of the database
+/// of that db_version, under its CSV writer's octal escapes.
+std::string wiglecsvName(std::string_view text, int escapes);
+
+/// Whether an AuthMode names encryption (WEP, WPA, WPA2, WPA3, RSN, PSK,
+/// EAP, SAE, OWE, WAPI; WPS too in Kismet 2025.09's live log); \p adhoc
+/// tells of "[IBSS]".
+bool wiglecsvPrivacy(std::string_view authMode, bool wpsMeansPrivacy,
+                     bool &adhoc);
+
+/// A FirstSeen time ("2024-06-15 14:00:03", unpadded, or "06/15/2024
+/// 14:00:03") as seconds since 1970 in UTC; false for any other text.
+bool wiglecsvTime(std::string_view text, std::int64_t &seconds);
+
+/// The NS1 channel words of a row: from its Frequency where above 0, else
+/// its Channel (a frequency from 1000 on); false where the channel is
+/// unknown (0, blank, or a frequency that is no 802.11 channel).
+bool wiglecsvChannel(std::string_view channel, std::string_view frequency,
+                     ns1Channel &words);
+
+/// Whether the file at \p path (decompressed) begins with "WigleWifi-".
+bool startsAsWiglecsv(const std::string &path);
+
+std::unique_ptr<ns1Source> openWiglecsvSource(const std::string &logPath,
+                                              const std::string &trackPath,
+                                              std::string &refusal);
 
 /// The whole program. Returns the exit status.
 int runCorvane(int argc, const char *const *argv);

@@ -121,7 +121,7 @@ std::unique_ptr<ns1Source> openCsvSource(const std::string &logPath,
                                          std::string &refusal) {
   // The header line tells a 2.x log from the later layouts, whose columns
   // are found by name.
-  std::ifstream log(logPath, std::ios::in | std::ios::binary);
+  inputFile log(logPath);
   std::string header;
   std::getline(log, header);
   const laterLayout layout = laterLayoutOf(header);

@@ -41,18 +41,10 @@ bool openForReading(std::ifstream &in, const std::string &path) {
   return in.is_open();
 }
 
-/// Up to \p size bytes from the start of \p path.
-std::string firstBytes(const std::string &path, std::size_t size) {
-  std::string bytes(size, '\0');
-  std::ifstream in(path, std::ios::in | std::ios::binary);
-  in.read(bytes.data(), static_cast<std::streamsize>(size));
-  bytes.resize(in.is_open() ? static_cast<std::size_t>(in.gcount()) : 0);
-  return bytes;
-}
-
-/// An existing file that holds a Kismet log or track: an SQLite database,
-/// a CSV or .network log by its first line, an XML log or track by its root
-/// element. Such a file is never overwritten.
+/// An existing file that holds a survey log or track: an SQLite database,
+/// a Kismet CSV or .network log or a WiGLE CSV by its first line, an XML log
+/// or track by its root element, gzip'd or not. Such a file is never
+/// overwritten.
 bool holdsKismetLog(const std::string &path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec))
@@ -66,6 +58,7 @@ bool holdsKismetLog(const std::string &path) {
   return startsWith(text, std::string_view("SQLite format 3\0", 16)) ||
          startsWith(firstLine, "Network;NetType;") ||
          startsWith(firstLine, "Network 1: ") ||
+         startsWith(firstLine, "WigleWifi-") ||
          text.find("<gps-run") != std::string_view::npos ||
          text.find("<detection-run") != std::string_view::npos;
 }
@@ -144,26 +137,33 @@ bool endsWith(const std::string &text, std::string_view end) {
          text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
-/// The kinds of log, told by the ending of the log's name; the first row
-/// that matches decides, and the last matches any name.
+/// The kinds of log, told by the ending of the log's name (a ".gz" after
+/// it left out); the first row that matches decides, and the last matches
+/// any name. A WiGLE CSV is told by its first line, whatever its name.
 struct logKind {
   std::string_view ending;
   /// A log that holds its own track: given alone (or twice, as log and
   /// track), never with another track file.
   bool ownTrack;
+  /// A text log, gzip'd or not; a database is read by SQLite in place.
+  bool text;
   std::unique_ptr<ns1Source> (*open)(const std::string &logPath,
                                      const std::string &trackPath,
                                      std::string &refusal);
 };
 const logKind kinds[] = {
-    {".kismet", true, openKismetdbSource},
-    {".netxml", false, openNetxmlSource},
-    {"", false, openCsvSource}, // 2.x or a later layout, by its header
+    {".wiglecsv", true, true, openWiglecsvSource},
+    {".kismet", true, false, openKismetdbSource},
+    {".netxml", false, true, openNetxmlSource},
+    {"", false, true, openCsvSource}, // 2.x or a later layout, by its header
 };
 
 const logKind &kindOf(const std::string &logPath) {
+  if (startsAsWiglecsv(logPath))
+    return kinds[0];
+  const std::string name = withoutGzEnding(logPath);
   for (const logKind &kind : kinds)
-    if (endsWith(logPath, kind.ending))
+    if (endsWith(name, kind.ending))
       return kind;
   return kinds[std::size(kinds) - 1];
 }
@@ -197,6 +197,10 @@ int runChecked(int argc, const char *const *argv) {
   };
   if (!readable(logPath))
     return fail("Error: cannot read " + logPath);
+  if (!kind->text && isGzipFile(logPath))
+    return fail("Error: " + logPath +
+                " is gzip-compressed; decompress it first (gunzip), since "
+                "a .kismet database is read in place");
   if (kind->ownTrack) {
     if (!trackPath.empty() && !sameFile(trackPath, logPath))
       return fail("Error: " + logPath +
@@ -216,8 +220,8 @@ int runChecked(int argc, const char *const *argv) {
       return fail("Error: " + ns1Path + " is also an input file");
   if (holdsKismetLog(ns1Path))
     return fail("Error: " + ns1Path + " holds a Kismet log; not overwritten");
-  if (!kind->ownTrack)
-    for (const std::string *path : {&logPath, &trackPath})
+  for (const std::string *path : {&logPath, &trackPath})
+    if (kind->text && !path->empty())
       if (const std::string refusal = unsupportedText(*path); !refusal.empty())
         return fail(refusal);
   std::string refusal;

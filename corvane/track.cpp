@@ -195,7 +195,7 @@ gpsIndex::matching(std::string_view bssid) const {
 trackedSource::trackedSource(const std::string &logPath,
                              const std::string &trackPath)
     : logPath_(logPath), trackPath_(trackPath),
-      log_(logPath, std::ios::in | std::ios::binary) {}
+      log_(logPath) {}
 
 std::string trackedSource::load(std::ostream &console) {
   // The header announces exactly the records that follow, so the log's
@@ -204,7 +204,7 @@ std::string trackedSource::load(std::ostream &console) {
   std::int32_t counted = 0;
   std::future<bool> counting = std::async(
       std::launch::async, [this, &counted] { return countRecords(counted); });
-  std::ifstream track(trackPath_, std::ios::in | std::ios::binary);
+  inputFile track(trackPath_);
   loadGpsPoints(track, points_, console);
   const bool trackRead = !track.bad(); // a read error is no end of the track
   const bool logRead = counting.get();

@@ -6,7 +6,7 @@ what keeps their readers of one log telling one story.
     agreement.py --bin DIR --work DIR LOG [TRACK] [LOG [TRACK] ...]
 
 A log is followed by its track where it has one (a .gps or .gpsxml file);
-a .kismet database is its own track, and corvane gets an empty track for a
+a .kismet database and a WiGLE CSV are their own tracks, and corvane gets an empty track for a
 log without one. For every network both wrote, the SSID's bytes, the
 privacy bit, the ad-hoc flag, the channel (wi-scan Channelbits against the
 NS1 channel mask, and the mask's channel against LastChannel) and the
@@ -19,6 +19,7 @@ against the NS1 best position). Every other network that only one program
 wrote is a failure.
 """
 import argparse
+import gzip
 import os
 import re
 import sys
@@ -31,11 +32,25 @@ from truth_check import ns1_networks, wiscan_networks  # noqa: E402
 
 
 
+def own_track(path):
+    """A .kismet database, or a WiGLE CSV (by its first line, gzip'd or
+    not)."""
+    if path.endswith(".kismet"):
+        return True
+    with open(path, "rb") as f:
+        head = f.read(2)
+    opener = gzip.open if head == b"\x1f\x8b" else open
+    with opener(path, "rb") as f:
+        return f.read(10) == b"WigleWifi-"
+
+
 def log_kinds(path):
     """The network types of a log by BSSID, where its text names them."""
     kinds = {}
     data = open(path, "rb").read()
-    if path.endswith(".csv"):
+    if own_track(path):
+        pass  # no types
+    elif path.endswith(".csv"):
         for line in data.split(b"\n")[1:]:
             cols = line.split(b";")
             if len(cols) > 4:
@@ -96,7 +111,7 @@ def main():
         if track:
             args.insert(2, "-g=" + track)
             corvane_args.insert(1, track)
-        elif not name.endswith(".kismet"):
+        elif not own_track(log):
             open(os.path.join(folder, "empty.gps"), "wb").close()
             corvane_args.insert(1, "empty.gps")
         run(os.path.join(binary, "brantle"), args, folder)

@@ -15,7 +15,10 @@ other network: a channel the log does not know leaves a network out.
 corvane writes every network of the log; one whose channel the log does
 not know is placed like the others but not compared.
 Without TRACK, corvane gets an empty track. A .kismet database is its own
-track; its GPS may have stood still (--fixed-position LAT LON), and then
+track, and so is a WiGLE CSV (--wiglecsv), whose boxes are those of its rows
+with a fix, whose names come from beacons alone and which holds no ad-hoc
+network (Kismet writes access points); --privacy-lost names what the log's
+writer wrote as open. A .kismet database's GPS may have stood still (--fixed-position LAT LON), and then
 every network must stand there instead of at the centre of its box. Where a
 database's positions run ahead of the capture's stops (a replay started
 after its GPS), --database-box takes each network's box from the database
@@ -24,6 +27,9 @@ itself: its device's, or where the device has none (an ad-hoc network from
 compares the strongest signal and the ad-hoc flag.
 """
 import argparse
+import csv
+import gzip
+import io
 import json
 import os
 import shutil
@@ -65,6 +71,41 @@ def database_boxes(path):
             lons = [p[1] for p in heard[mac]]
             boxes[mac] = [min(lats), min(lons), max(lats), max(lons)]
     return boxes
+
+
+def wiglecsv_rows(path):
+    """Each MAC's Wi-Fi rows with a fix in a WiGLE CSV, as (lat, lon, rssi),
+    read by Python's csv module, columns by name."""
+    data = open(path, "rb").read()
+    if data[:2] == b"\x1f\x8b":
+        data = gzip.decompress(data)
+    rows, names = {}, None
+    for record in csv.reader(io.StringIO(data.decode("utf-8", "replace"))):
+        if not record:
+            continue
+        if record[0].startswith("WigleWifi-"):
+            names = None
+            continue
+        if names is None:
+            names = {name: i for i, name in enumerate(record)}
+            continue
+        if len(record) < len(names):
+            continue  # a row cut by the file's end
+        field = lambda name: record[names[name]] if name in names else ""
+        if field("Type") not in ("", "WIFI"):
+            continue
+        lat, lon = field("CurrentLatitude"), field("CurrentLongitude")
+        if not lat or not lon or (float(lat) == 0 and float(lon) == 0):
+            continue
+        rows.setdefault(field("MAC").upper(), []).append(
+            (float(lat), float(lon), int(field("RSSI") or 0)))
+    return rows
+
+
+def rows_boxes(rows):
+    return {mac: [min(p[0] for p in points), min(p[1] for p in points),
+                  max(p[0] for p in points), max(p[1] for p in points)]
+            for mac, points in rows.items()}
 
 
 def wiscan_networks(path):
@@ -115,10 +156,15 @@ def ns1_networks(path):
 
 
 def compare(program, found, truth, stations, others_allowed, fixed=None,
-            boxes=None, signal=False, five_ghz_known=False):
+            boxes=None, signal=False, five_ghz_known=False, wigle=False,
+            privacy_lost=()):
     failures = []
     on_band = [t for t in truth if 1 <= t["channel"] <= 14 or
                (five_ghz_known and t["frequency_mhz"] < 5925)]
+    if wigle:
+        # Kismet's WiGLE writers write access points (and, in the live log,
+        # an IBSS network's transmitter), never the IBSS network itself.
+        on_band = [t for t in on_band if t["type"] != "ad-hoc"]
     for t in on_band:
         mine = [f for f in found if f[0] == t["bssid"]]
         if len(mine) != 1:
@@ -127,12 +173,19 @@ def compare(program, found, truth, stations, others_allowed, fixed=None,
             continue
         bssid, ssid, privacy, bits, lat, lon, strongest, adhoc, last = mine[0]
         # A hidden network that no probe response revealed has no name.
+        # Kismet's WiGLE writers take the name from beacons alone.
+        revealed = t.get("probe_responses") and not wigle
         want_ssid = (bytes.fromhex(t["ssid_utf8_hex"])
-                     if t.get("probe_responses") or not t.get("hidden_in_beacons")
+                     if revealed or not t.get("hidden_in_beacons")
                      else b"<no ssid>")
+        # Some writers lost the encryption of some or all networks: the
+        # file says open.
+        lost = ("all" in privacy_lost or
+                ("named" in privacy_lost and not t.get("hidden_in_beacons")) or
+                t["encryption"].split("-")[0] in privacy_lost)
         checks = [
             ("SSID", ssid, want_ssid),
-            ("privacy", privacy, t["encryption"] != "open"),
+            ("privacy", privacy, t["encryption"] != "open" and not lost),
             ("channel bits", bits,
              1 << t["channel"] if t["frequency_mhz"] < 2500 else 0),
         ]
@@ -172,6 +225,12 @@ def main():
     parser.add_argument("--fixed-position", nargs=2, type=float)
     parser.add_argument("--database-box", action="store_true")
     parser.add_argument("--signal", action="store_true")
+    parser.add_argument("--wiglecsv", action="store_true")
+    parser.add_argument("--privacy-lost", default="",
+                        help="what the log's writer wrote as open: 'all', "
+                             "'named' (every network with a name in its "
+                             "beacons) or encryptions such as WEP, "
+                             "comma-separated")
     parser.add_argument("log")
     parser.add_argument("track", nargs="?")
     options = parser.parse_args()
@@ -184,7 +243,7 @@ def main():
     os.makedirs(options.work)
     log = os.path.basename(options.log)
     shutil.copy(options.log, os.path.join(options.work, log))
-    database = log.endswith(".kismet")
+    database = log.endswith(".kismet") or options.wiglecsv
     track = "track.gps"
     if database:
         track = log
@@ -205,15 +264,18 @@ def main():
         [log, "out.ns1"] if database else [log, track, "out.ns1"],
         options.work, env)
 
+    lost = tuple(x for x in options.privacy_lost.split(",") if x)
     boxes = database_boxes(options.log) if options.database_box else None
+    if options.wiglecsv:
+        boxes = rows_boxes(wiglecsv_rows(options.log))
     failures = compare("brantle",
                        wiscan_networks(os.path.join(options.work, "out.txt")),
                        truth, stations, False, fixed, boxes, options.signal,
-                       database)
+                       database, options.wiglecsv, lost)
     failures += compare("corvane",
                         ns1_networks(os.path.join(options.work, "out.ns1")),
                         truth, stations, True, fixed, boxes, options.signal,
-                        database)
+                        database, options.wiglecsv, lost)
     for f in failures:
         print(f)
     print("%s: %d networks of the truth, %d failures" %

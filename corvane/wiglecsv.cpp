@@ -1,0 +1,606 @@
+// WiGLE CSV logs ("WigleWifi-1.x"): the wardriving log that Kismet writes
+// (its wiglecsv log from 2022 on, kismetdb_to_wiglecsv from 2019 on), that
+// the WiGLE app exports and that small collectors write.
+//
+//   WigleWifi-1.4,appRelease=...,model=Kismet,release=2023.07.R2,...   pre-header
+//   MAC,SSID,AuthMode,FirstSeen,Channel,RSSI,CurrentLatitude,...      column names
+//   00:1A:70:51:00:01,harbor-view,[ESS],2024-06-15 14:00:03,6,-61,... one observation
+//
+// Records are RFC 4180 (a quoted field may hold commas, doubled quotes and
+// line ends); columns are found by name, and a pre-header later in the file
+// starts a section with columns of its own. A row is one observation of a
+// network: the rows of a MAC are its track, and the network is made from
+// them as a .kismet access point is made from its packets.
+#include "corvane.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <unordered_map>
+
+namespace {
+
+bool equalNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size())
+    return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+    text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' ||
+                           text.back() == '\r'))
+    text.remove_suffix(1);
+  return text;
+}
+
+/// RFC 4180 records of a stream read in blocks. Lines end with LF or CR LF.
+class csvRecords {
+public:
+  explicit csvRecords(std::istream &in) : in_(in), block_(1 << 16) {}
+
+  /// The next record, blank lines passed over; false at the end of the
+  /// input. The fields stay valid until the next call.
+  bool next(std::vector<std::string> &fields, std::size_t &count) {
+    for (;;) {
+      if (!read(fields, count))
+        return false;
+      if (count > 1 || !fields[0].empty() || quoted_)
+        return true;
+    }
+  }
+
+  /// Whether the record read last ran into the end of the input: inside a
+  /// quoted field, or without its line end.
+  bool openQuote() const { return openQuote_; }
+  bool unended() const { return !ended_; }
+  /// The line on which the record read last began, from 1.
+  unsigned long line() const { return startLine_; }
+
+private:
+  int get() {
+    if (at_ == got_) {
+      if (!in_)
+        return -1;
+      in_.read(block_.data(), static_cast<std::streamsize>(block_.size()));
+      got_ = static_cast<std::size_t>(in_.gcount());
+      at_ = 0;
+      if (got_ == 0)
+        return -1;
+    }
+    return static_cast<unsigned char>(block_[at_++]);
+  }
+
+  bool read(std::vector<std::string> &fields, std::size_t &count) {
+    count = 0;
+    quoted_ = openQuote_ = ended_ = false;
+    startLine_ = line_;
+    int c = get();
+    if (c < 0)
+      return false;
+    for (;;) {
+      if (count == fields.size())
+        fields.emplace_back();
+      std::string &field = fields[count++];
+      field.clear();
+      if (c == '"') {
+        quoted_ = true;
+        for (;;) {
+          c = get();
+          if (c < 0) {
+            openQuote_ = true;
+            return true;
+          }
+          if (c == '"') {
+            c = get();
+            if (c != '"')
+              break;
+          } else if (c == '\n') {
+            ++line_;
+          }
+          field.push_back(static_cast<char>(c));
+        }
+        // Text after the closing quote is kept, as lenient readers do.
+        while (c >= 0 && c != ',' && c != '\n') {
+          if (c != '\r')
+            field.push_back(static_cast<char>(c));
+          c = get();
+        }
+      } else {
+        while (c >= 0 && c != ',' && c != '\n') {
+          field.push_back(static_cast<char>(c));
+          c = get();
+        }
+        if (c != ',' && !field.empty() && field.back() == '\r')
+          field.pop_back();
+      }
+      if (c == ',') {
+        c = get();
+        continue;
+      }
+      if (c == '\n') {
+        ++line_;
+        ended_ = true;
+      }
+      return true;
+    }
+  }
+
+  std::istream &in_;
+  std::vector<char> block_;
+  std::size_t at_ = 0, got_ = 0;
+  unsigned long line_ = 1, startLine_ = 1;
+  bool quoted_ = false, openQuote_ = false, ended_ = false;
+};
+
+/// The columns that corvane reads, and the names a writer may give them.
+enum wigleColumn {
+  macColumn,
+  ssidColumn,
+  authColumn,
+  firstSeenColumn,
+  channelColumn,
+  frequencyColumn,
+  rssiColumn,
+  latColumn,
+  lonColumn,
+  altColumn,
+  typeColumn,
+  wigleColumnCount
+};
+const char *const columnNames[wigleColumnCount][2] = {
+    {"MAC", nullptr},
+    {"SSID", nullptr},
+    {"AuthMode", nullptr},
+    {"FirstSeen", nullptr},
+    {"Channel", nullptr},
+    {"Frequency", nullptr},
+    {"RSSI", nullptr},
+    {"CurrentLatitude", "Latitude"},
+    {"CurrentLongitude", "Longitude"},
+    {"AltitudeMeters", "Altitude"},
+    {"Type", nullptr},
+};
+
+/// One section of the file: a pre-header's writer and a header's columns.
+struct section {
+  int at[wigleColumnCount];
+  std::size_t names = 0;
+  int escapes = 0;               // the Kismet name escapes, by db_version; 0 none
+  bool wpsMeansPrivacy = false;  // Kismet 2025.09's live log
+};
+
+/// What a pre-header tells: Kismet's escapes of names, and its 2025.09 live
+/// log, which writes "[WPS][ESS]" for every CCMP network.
+void readPreHeader(const std::vector<std::string> &fields, std::size_t count,
+                   section &s) {
+  std::string_view model, release;
+  for (std::size_t i = 1; i < count; ++i) {
+    const std::string_view field = fields[i];
+    const std::size_t equals = field.find('=');
+    if (equals == std::string_view::npos)
+      continue;
+    const std::string_view key = trimmed(field.substr(0, equals));
+    if (key == "model")
+      model = trimmed(field.substr(equals + 1));
+    else if (key == "release")
+      release = trimmed(field.substr(equals + 1));
+  }
+  s.escapes = 0;
+  s.wpsMeansPrivacy = false;
+  if (!equalNoCase(model, "Kismet") || release.empty())
+    return;
+  // kismetdb_to_wiglecsv ends the release with the database's db_version
+  // ("2019.02.01.6", "2023.07.R2.8"): the names are as that database's
+  // writer escaped them. The live log ("2023.07.R2", "2025.09.0-b5d5a2d04")
+  // escapes as its own release does.
+  const std::size_t dot = release.rfind('.');
+  const std::string_view last = release.substr(dot + 1);
+  const bool numbered =
+      std::count(release.begin(), release.end(), '.') >= 3 && !last.empty() &&
+      last.size() <= 3 &&
+      std::all_of(last.begin(), last.end(),
+                  [](char c) { return c >= '0' && c <= '9'; });
+  if (numbered)
+    s.escapes = std::max(1, atoiRule(last));
+  else
+    s.escapes = atoiRule(release) >= 2023 ? 8 : 7;
+  s.wpsMeansPrivacy = release.substr(0, 8) == "2025.09." &&
+                      release.find('-') != std::string_view::npos;
+}
+
+/// The columns of a header line; \p missing names the first needed column
+/// that it lacks.
+void readHeader(const std::vector<std::string> &fields, std::size_t count,
+                section &s, std::string &missing) {
+  std::fill(std::begin(s.at), std::end(s.at), -1);
+  s.names = count;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string_view name = trimmed(fields[i]);
+    for (int c = 0; c < wigleColumnCount; ++c)
+      if (s.at[c] < 0 &&
+          (equalNoCase(name, columnNames[c][0]) ||
+           (columnNames[c][1] && equalNoCase(name, columnNames[c][1]))))
+        s.at[c] = static_cast<int>(i);
+  }
+  if (missing.empty())
+    for (int c : {macColumn, latColumn, lonColumn})
+      if (s.at[c] < 0) {
+        missing = columnNames[c][0];
+        break;
+      }
+}
+
+/// A byte that Kismet's CSV writer gives as a backslash and three octal
+/// digits: no printable ASCII, or a comma or a quote.
+bool mungedByte(int byte) {
+  return byte < 0x20 || byte > 0x7E || byte == ',' || byte == '"';
+}
+
+} // namespace
+
+std::string wiglecsvName(std::string_view text, int escapes) {
+  if (escapes == 0)
+    return std::string(text); // the WiGLE app and collectors: the bytes
+  if (escapes < 8)
+    return kismetName(text, escapes); // one octal form for both layers
+  // From 2023 on, the name as Kismet holds it escapes a quote and a
+  // backslash with a backslash; its CSV writer then gives the bytes it
+  // cannot write as octal escapes. Those are undone first.
+  std::string held;
+  held.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] >= '0' &&
+        text[i + 1] <= '3' && text[i + 2] >= '0' && text[i + 2] <= '7' &&
+        text[i + 3] >= '0' && text[i + 3] <= '7') {
+      const int byte = (text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 +
+                       (text[i + 3] - '0');
+      if (mungedByte(byte)) {
+        held.push_back(static_cast<char>(byte));
+        i += 3;
+        continue;
+      }
+    }
+    held.push_back(text[i]);
+  }
+  return kismetName(held, escapes);
+}
+
+bool wiglecsvPrivacy(std::string_view authMode, bool wpsMeansPrivacy,
+                     bool &adhoc) {
+  bool privacy = false;
+  adhoc = false;
+  std::size_t i = 0;
+  while (i < authMode.size()) {
+    while (i < authMode.size() &&
+           !std::isalnum(static_cast<unsigned char>(authMode[i])))
+      ++i;
+    std::size_t end = i;
+    while (end < authMode.size() &&
+           std::isalnum(static_cast<unsigned char>(authMode[end])))
+      ++end;
+    std::string word(authMode.substr(i, end - i));
+    for (char &c : word)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    i = end;
+    if (word.empty())
+      continue;
+    // WPA, WPA2, WPA3, WEP and WAPI in any writer's spelling, and the
+    // words of their parts.
+    if (word.compare(0, 3, "WPA") == 0 || word.compare(0, 3, "WEP") == 0 ||
+        word == "RSN" || word == "PSK" || word == "EAP" || word == "SAE" ||
+        word == "OWE" || (wpsMeansPrivacy && word == "WPS"))
+      privacy = true;
+    else if (word == "IBSS")
+      adhoc = true;
+  }
+  return privacy;
+}
+
+bool wiglecsvTime(std::string_view text, std::int64_t &seconds) {
+  text = trimmed(text);
+  std::size_t i = 0;
+  auto number = [&](int &value, std::size_t maxDigits) {
+    const std::size_t start = i;
+    value = 0;
+    while (i < text.size() && i - start < maxDigits && text[i] >= '0' &&
+           text[i] <= '9')
+      value = value * 10 + (text[i++] - '0');
+    return i > start;
+  };
+  auto separator = [&](char c) {
+    if (i >= text.size() || text[i] != c)
+      return false;
+    ++i;
+    return true;
+  };
+  int a, b, c, hour, minute, second;
+  if (!number(a, 4))
+    return false;
+  int year, month, day;
+  if (separator('-')) {
+    year = a;
+    if (!number(month, 2) || !separator('-') || !number(day, 2))
+      return false;
+  } else if (separator('/')) {
+    month = a;
+    if (!number(b, 2) || !separator('/') || !number(c, 4))
+      return false;
+    day = b;
+    year = c;
+  } else {
+    return false;
+  }
+  if (i >= text.size() || (text[i] != ' ' && text[i] != 'T'))
+    return false;
+  while (i < text.size() && (text[i] == ' ' || text[i] == 'T'))
+    ++i;
+  if (!number(hour, 2) || !separator(':') || !number(minute, 2) ||
+      !separator(':') || !number(second, 2) || i != text.size())
+    return false;
+  if (year < 1970 || month < 1 || month > 12 || day < 1 || day > 31 ||
+      hour > 23 || minute > 59 || second > 60)
+    return false;
+  // Days since 1970-01-01 of the civil date.
+  const int y = month <= 2 ? year - 1 : year;
+  const int era = y / 400;
+  const int yearOfEra = y - era * 400;
+  const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int dayOfEra =
+      yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  const std::int64_t days =
+      static_cast<std::int64_t>(era) * 146097 + dayOfEra - 719468;
+  seconds = days * 86400 + hour * 3600 + minute * 60 + second;
+  return true;
+}
+
+bool wiglecsvChannel(std::string_view channel, std::string_view frequency,
+                     ns1Channel &words) {
+  words = ns1Channel();
+  // A frequency is in MHz; Kismet gives the kHz of a packet that is no
+  // 802.11 packet, and its unreleased 1.6 log the kHz of every network.
+  auto ofFrequency = [&](double f) {
+    if (f >= 100000.0)
+      f /= 1000.0;
+    if (f != std::floor(f))
+      return false;
+    const auto mhz = static_cast<std::int32_t>(f);
+    std::int32_t number = 0;
+    channelBand band = channelBand::unknown;
+    if (mhz == 2484) {
+      number = 14, band = channelBand::ghz24;
+    } else if (mhz >= 2412 && mhz <= 2472 && (mhz - 2407) % 5 == 0) {
+      number = (mhz - 2407) / 5, band = channelBand::ghz24;
+    } else if (mhz >= 4910 && mhz <= 4980 && mhz % 5 == 0) {
+      number = (mhz - 4000) / 5, band = channelBand::ghz5;
+    } else if (mhz >= 5030 && mhz <= 5895 && mhz % 5 == 0) {
+      number = (mhz - 5000) / 5, band = channelBand::ghz5;
+    } else if (mhz == 5935 ||
+               (mhz >= 5955 && mhz <= 7115 && (mhz - 5950) % 5 == 0)) {
+      number = mhz == 5935 ? 2 : (mhz - 5950) / 5, band = channelBand::ghz6;
+    } else {
+      return false; // no 802.11 channel
+    }
+    words = ns1ChannelOf(number, band);
+    return true;
+  };
+  const double mhz = strtodRule(frequency);
+  if (mhz > 0.0)
+    return ofFrequency(mhz);
+  const std::int64_t number = atolRule(channel);
+  if (number >= 1000)
+    return ofFrequency(static_cast<double>(number));
+  if (number < 1)
+    return false;
+  // Kismet numbers a 6 GHz channel (MHz - 5000) / 5, as in its databases
+  // of 2019 to 2022.
+  words = kismetdbChannel(channel, 0.0);
+  return true;
+}
+
+ns1Record wiglecsvNetwork::record() const {
+  ns1Record r;
+  r.ssid = ssid;
+  r.bssid = bssid;
+  r.maxSignal = signal;
+  r.flags = capabilityFlags(encrypted ? "Yes" : "No",
+                            adhoc ? "ad-hoc" : "infrastructure");
+  r.firstSeen = secondsToFileTime(seen[0]);
+  r.lastSeen = secondsToFileTime(seen[1]);
+  r.bestLat = (maxLat + minLat) / 2.0;
+  r.bestLong = (maxLon + minLon) / 2.0;
+  r.channel = channel;
+  return r;
+}
+
+wiglecsvLog readWiglecsv(std::istream &in) {
+  wiglecsvLog log;
+  csvRecords records(in);
+  std::vector<std::string> fields;
+  std::size_t count = 0;
+  section s;
+  std::fill(std::begin(s.at), std::end(s.at), -1);
+  bool haveHeader = false, headerNext = false;
+  std::unordered_map<std::string, std::uint32_t> byMac;
+  // What a network has yet to learn from its later rows, beside it.
+  struct pending {
+    bool channelKnown = false, timeKnown = false, fixSignal = false;
+    std::int32_t anySignal = 0;
+  };
+  std::vector<pending> open;
+  std::string mac;
+
+  while (records.next(fields, count)) {
+    if (fields[0].compare(0, 10, "WigleWifi-") == 0) {
+      readPreHeader(fields, count, s);
+      headerNext = true;
+      continue;
+    }
+    if (headerNext || !haveHeader) {
+      readHeader(fields, count, s, log.missing);
+      haveHeader = true;
+      headerNext = false;
+      continue;
+    }
+    // A last record that the end of the file cut short is no observation.
+    if (records.openQuote() || (records.unended() && count < s.names)) {
+      log.damageLine = records.line();
+      break;
+    }
+    // Some writers put an SSID's commas into the row as they are: the
+    // fields beyond the header's belong to the SSID.
+    if (count > s.names && s.at[ssidColumn] >= 0) {
+      const std::size_t extra = count - s.names;
+      const auto at = static_cast<std::size_t>(s.at[ssidColumn]);
+      for (std::size_t k = 1; k <= extra; ++k)
+        fields[at].append(",").append(fields[at + k]);
+      std::rotate(fields.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                  fields.begin() + static_cast<std::ptrdiff_t>(at + 1 + extra),
+                  fields.begin() + static_cast<std::ptrdiff_t>(count));
+      count -= extra;
+    }
+    auto field = [&](wigleColumn c) -> std::string_view {
+      const int at = s.at[c];
+      return at >= 0 && static_cast<std::size_t>(at) < count
+                 ? std::string_view(fields[static_cast<std::size_t>(at)])
+                 : std::string_view();
+    };
+    const std::string_view type = trimmed(field(typeColumn));
+    if (!type.empty() && !equalNoCase(type, "WIFI"))
+      continue; // Bluetooth, cell towers
+    mac = trimmed(field(macColumn));
+    if (mac.empty())
+      continue;
+    for (char &c : mac)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto [found, isNew] =
+        byMac.emplace(mac, static_cast<std::uint32_t>(log.networks.size()));
+    if (isNew) {
+      log.networks.emplace_back();
+      log.networks.back().bssid = mac;
+      open.emplace_back();
+    }
+    wiglecsvNetwork &n = log.networks[found->second];
+    pending &p = open[found->second];
+
+    if (n.ssid.empty())
+      n.ssid = wiglecsvName(field(ssidColumn), s.escapes);
+    bool adhoc = false;
+    n.encrypted = wiglecsvPrivacy(field(authColumn), s.wpsMeansPrivacy, adhoc) ||
+                  n.encrypted;
+    n.adhoc = n.adhoc || adhoc;
+    if (!p.channelKnown)
+      p.channelKnown =
+          wiglecsvChannel(field(channelColumn), field(frequencyColumn),
+                          n.channel);
+    std::int64_t time = 0;
+    const bool timed = wiglecsvTime(field(firstSeenColumn), time);
+    if (timed) {
+      if (!p.timeKnown || time < n.seen[0])
+        n.seen[0] = time;
+      if (!p.timeKnown || time > n.seen[1])
+        n.seen[1] = time;
+      p.timeKnown = true;
+    }
+    const std::int32_t rssi = atoiRule(field(rssiColumn));
+    const std::string_view latText = trimmed(field(latColumn));
+    const std::string_view lonText = trimmed(field(lonColumn));
+    const double lat = strtodRule(latText), lon = strtodRule(lonText);
+    const bool fix = !latText.empty() && !lonText.empty() &&
+                     !(lat == 0.0 && lon == 0.0) && std::isfinite(lat) &&
+                     std::isfinite(lon);
+    if (rssi != 0 && (p.anySignal == 0 || rssi > p.anySignal))
+      p.anySignal = rssi; // 0 is no reading
+    if (!fix)
+      continue;
+    gpsPoint point;
+    point.timeSec = time;
+    point.lat = lat;
+    point.lon = lon;
+    point.alt = strtodRule(field(altColumn));
+    point.signal = rssi;
+    if (n.points.empty()) {
+      n.minLat = n.maxLat = lat;
+      n.minLon = n.maxLon = lon;
+    } else {
+      n.minLat = std::min(n.minLat, lat);
+      n.maxLat = std::max(n.maxLat, lat);
+      n.minLon = std::min(n.minLon, lon);
+      n.maxLon = std::max(n.maxLon, lon);
+    }
+    n.points.push_back(point);
+    if (rssi != 0 && (!p.fixSignal || rssi > n.signal)) {
+      n.signal = rssi;
+      p.fixSignal = true;
+    }
+  }
+  log.readFailed = in.bad();
+  // The strongest reading where the network was heard with a fix, else
+  // anywhere; a network never heard with a fix has no position.
+  for (std::size_t i = 0; i < log.networks.size(); ++i) {
+    wiglecsvNetwork &n = log.networks[i];
+    if (!open[i].fixSignal)
+      n.signal = open[i].anySignal;
+    if (n.ssid.empty())
+      n.ssid = "<no ssid>";
+  }
+  return log;
+}
+
+bool startsAsWiglecsv(const std::string &path) {
+  return firstBytes(path, 10) == "WigleWifi-";
+}
+
+namespace {
+
+/// A WiGLE CSV log: its rows with a fix are the track.
+class wiglecsvSource : public ns1Source {
+public:
+  wiglecsvSource(const std::string &path, wiglecsvLog log)
+      : path_(path), log_(std::move(log)) {}
+  std::string load(std::ostream &) override { return {}; }
+  std::int32_t count() const override {
+    return static_cast<std::int32_t>(
+        std::min<std::size_t>(log_.networks.size(), INT32_MAX));
+  }
+  void forEach(const visitor &visit) override {
+    for (const wiglecsvNetwork &n : log_.networks)
+      if (!visit(n.record(), ns1Points(n.points)))
+        return;
+  }
+  std::string failure() const override {
+    return log_.damageLine == 0 ? ""
+                                : "Error: " + path_ + " is damaged at line " +
+                                      std::to_string(log_.damageLine);
+  }
+  bool damaged() const override { return log_.damageLine != 0; }
+
+private:
+  std::string path_;
+  wiglecsvLog log_;
+};
+
+} // namespace
+
+std::unique_ptr<ns1Source> openWiglecsvSource(const std::string &logPath,
+                                              const std::string & /*track*/,
+                                              std::string &refusal) {
+  // The whole log is read before anything is written: its rows are
+  // grouped into networks, and a header without a needed column refuses it.
+  inputFile in(logPath);
+  wiglecsvLog log = readWiglecsv(in);
+  if (!in.is_open() || log.readFailed) {
+    refusal = "Error: cannot read " + logPath;
+    return nullptr;
+  }
+  if (!log.missing.empty()) {
+    refusal = "Error: " + logPath + " lacks the CSV column " + log.missing;
+    return nullptr;
+  }
+  return std::make_unique<wiglecsvSource>(logPath, std::move(log));
+}
