@@ -53,9 +53,12 @@ def configurations():
               ["survey.netxml", "survey.gpsxml", "out.ns1"],
               ["survey.netxml", "survey.gpsxml"], ["out.ns1"]),
              ("corvane", "kismet", ["survey.kismet", "out.ns1"],
-              ["survey.kismet"], ["out.ns1"])]
+              ["survey.kismet"], ["out.ns1"]),
+             ("corvane", "wiglecsv", ["survey.wiglecsv", "out.ns1"],
+              ["survey.wiglecsv"], ["out.ns1"])]
     for kind, track in (("csv", "gps"), ("xml", "gps"), ("network", "gps"),
-                        ("netxml", "gpsxml"), ("kismet", None)):
+                        ("netxml", "gpsxml"), ("kismet", None),
+                        ("wiglecsv", None)):
         for mode in ("X", "T", "S"):
             log = "survey." + kind
             if track:
@@ -273,6 +276,33 @@ def expected_wiscan(mode, kind, networks, track):
     return "".join(text).encode()
 
 
+def expected_wiglecsv_wiscan(mode, folder):
+    """The wi-scan of the survey's WiGLE CSV: its networks in the order of
+    their first rows, each at the centre of its rows' box with their
+    strongest signal, and for -kwX and -kwT a line at each row."""
+    import ns1_expected
+    end = "\r\n" if mode == "T" else "\n"
+    networks = ns1_expected.wiglecsv_networks(
+        os.path.join(folder, "survey.wiglecsv"))
+    first = min(seen[0] for _, seen, _ in networks)
+    text = [expected_wiscan(mode, "wiglecsv", [], {}).decode().rsplit(
+        "# $DateGMT", 1)[0]]
+    text.append("# $DateGMT: %s%s" % (time.strftime(
+        "%Y-%m-%d", time.gmtime(first)), end))
+    for c, seen, points in networks:
+        network = {"type": c[1].decode(), "wep": c[7].decode(),
+                   "ssid": c[2].decode(), "bssid": c[3].decode(),
+                   "time": time.strftime("%H:%M:%S", time.gmtime(seen[0])),
+                   "channel": int(c[5])}
+        lat = (float(c[18]) + float(c[22])) / 2.0
+        lon = (float(c[19]) + float(c[23])) / 2.0
+        text.append(wiscan_line(mode, lat, lon, network, int(c[16]), 0))
+        if mode != "S":
+            for p in points:
+                text.append(wiscan_line(mode, p[2], p[3], network, p[7], 0))
+    return "".join(text).encode()
+
+
 def read_track(folder, name="survey.gps"):
     """The generated track's points by BSSID, in file order."""
     track = {}
@@ -320,6 +350,9 @@ def check(options):
                               os.path.join(folder, "expected.ns1"))
             expected = {"out.ns1": open(os.path.join(folder, "expected.ns1"),
                                         "rb").read()}
+        elif args[1].endswith(".wiglecsv"):
+            expected = {"out.txt": expected_wiglecsv_wiscan(args[0][-1],
+                                                            folder)}
         else:
             kind = args[1].split(".")[1]
             expected = {"out.txt": expected_wiscan(

@@ -7,8 +7,10 @@ OUTDIR gets survey.csv (the 32-column "Best" version), survey.xml and
 survey.network (the same networks), survey.gps (POINTS track points spread
 over the networks, one in ten the GPS's own) and survey-wiscan.txt; and the
 same survey as newcore Kismet writes it (survey.netxml with survey.gpsxml)
-and as a .kismet database (survey.kismet: the access points, and the track
-points as their packets, one a second).
+as a .kismet database (survey.kismet: the access points, and the track
+points as their packets, one a second), and as a WiGLE CSV (survey.wiglecsv:
+a row for each track point, a network's point as a Wi-Fi row, the GPS's own
+as a Bluetooth row that readers pass over).
 """
 import json
 import os
@@ -89,8 +91,14 @@ def main(outdir, networks, points, seed=1):
                       % (n, ssid, b, typ, ch, wep, ctime(t), ctime(t + 60), a1, o1, a2, o2))
         xml.write("</detection-run>\n")
     packets = []
+    by_bssid = {net_[3]: net_ for net_ in nets}
     with open(os.path.join(outdir, "survey.gps"), "w") as gps, \
-         open(os.path.join(outdir, "survey.gpsxml"), "w") as gpsxml:
+         open(os.path.join(outdir, "survey.gpsxml"), "w") as gpsxml, \
+         open(os.path.join(outdir, "survey.wiglecsv"), "w", newline="") as wigle:
+        wigle.write("WigleWifi-1.4,appRelease=2.70,model=Pixel 6,release=13,"
+                    "device=oriole,display=TQ3A,board=oriole,brand=google\n"
+                    "MAC,SSID,AuthMode,FirstSeen,Channel,RSSI,CurrentLatitude,"
+                    "CurrentLongitude,AltitudeMeters,AccuracyMeters,Type\n")
         gps.write('<?xml version="1.0" encoding="ISO-8859-1"?>\n<gps-run gps-version="5">\n')
         gpsxml.write('<?xml version="1.0" encoding="ISO-8859-1"?>\n'
                      '<gps-run gps-version="5" start-time="%s">\n\n' % ctime(START))
@@ -109,6 +117,17 @@ def main(outdir, networks, points, seed=1):
                          'alt="11.000000"%s/>\n' % (b, START + i, i % 1000000, a, o, radio))
             if i % 10 != 9:
                 packets.append((START + i, b, float("%f" % a), float("%f" % o), -50 - i % 40))
+                (_, typ, ssid, _, ch, wep, *_) = by_bssid[b]
+                auth = ("[WPA2-PSK-CCMP]" if wep == "Yes" else "") + \
+                    ("[IBSS]" if typ == "ad-hoc" else "[ESS]")
+                wigle.write("%s,%s,%s,%s,%d,%d,%f,%f,11.0,5,WIFI\n" % (
+                    b.lower(), ssid, auth,
+                    time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(START + i)),
+                    ch, -50 - i % 40, a, o))
+            else:
+                wigle.write("4c:75:25:00:00:%02x,,[BLE],%s,0,-90,%f,%f,11.0,5,BLE\n" % (
+                    i % 256, time.strftime("%Y-%m-%d %H:%M:%S", time.gmtime(START + i)),
+                    a, o))
         gps.write("</gps-run>\n")
         gpsxml.write("</gps-run>\n")
     write_newcore(outdir, nets)

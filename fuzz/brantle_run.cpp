@@ -85,9 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
   fuzzing::require(status == 0 || status == 1, "exit status 0 or 1");
   fuzzing::require(fuzzing::readFile(logPath) == log, "log unchanged");
   fuzzing::require(fuzzing::readFile(gpsPath) == track, "track unchanged");
-  // A damaged netxml ends with status 1 after a whole output.
-  const bool netxml = std::string_view(LOG_EXTENSION) == ".netxml";
-  if ((status == 0 || netxml) && std::filesystem::exists(outPath))
+  // A damaged netxml or WiGLE CSV ends with status 1 after a whole output.
+  const bool damageable = std::string_view(LOG_EXTENSION) == ".netxml" ||
+                          std::string_view(LOG_EXTENSION) == ".wiglecsv";
+  if ((status == 0 || damageable) && std::filesystem::exists(outPath))
     checkWiscan(fuzzing::readFile(outPath), mode);
   return 0;
 }

@@ -1,7 +1,8 @@
-// corvane's whole run on any log (CSV, or netxml where LOG_NAME says so) and
-// track: it ends with status 0 or 1, leaves both inputs as they were, and an
-// NS1 file it writes parses back to exactly apCount complete records (a
-// damaged netxml too, which ends with status 1).
+// corvane's whole run on any log (CSV, or netxml or WiGLE CSV where LOG_NAME
+// says so) and track (a WiGLE CSV is given alone): it ends with status 0 or
+// 1, leaves both inputs as they were, and an NS1 file it writes parses back
+// to exactly apCount complete records (a damaged netxml or WiGLE CSV too,
+// which ends with status 1).
 #include "corvane.h"
 #include "fuzz_support.h"
 
@@ -71,18 +72,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
   fuzzing::writeFile(gps, track);
   std::filesystem::remove(ns1);
 
+  const bool ownTrack =
+      std::string_view(LOG_NAME).find(".wiglecsv") != std::string_view::npos;
   int status = 0;
   {
     fuzzing::quietConsole quiet;
     const char *argv[] = {"corvane", csv.c_str(), gps.c_str(), ns1.c_str()};
-    status = runCorvane(4, argv);
+    if (ownTrack)
+      argv[2] = ns1.c_str();
+    status = runCorvane(ownTrack ? 3 : 4, argv);
   }
   fuzzing::require(status == 0 || status == 1, "exit status 0 or 1");
   fuzzing::require(fuzzing::readFile(csv) == log, "log unchanged");
   fuzzing::require(fuzzing::readFile(gps) == track, "track unchanged");
-  const bool netxml =
+  const bool damageable =
+      ownTrack ||
       std::string_view(LOG_NAME).find(".netxml") != std::string_view::npos;
-  if (status == 0 || (netxml && std::filesystem::exists(ns1)))
+  if (status == 0 || (damageable && std::filesystem::exists(ns1)))
     checkNs1(fuzzing::readFile(ns1));
   return 0;
 }

@@ -352,6 +352,72 @@ def kismetdb_networks(path):
     return networks, track
 
 
+def wiglecsv_networks(path):
+    """(columns, first and last seconds, points) of every Wi-Fi network of a
+    WiGLE CSV, in the order of its first row, read with Python's csv module:
+    columns by name, a network's box and strongest signal those of its rows
+    with a fix."""
+    import calendar
+    import csv
+    import io
+    data = open(path, "rb").read().decode("latin-1")
+    names, order, nets = None, [], {}
+    for row in csv.reader(io.StringIO(data, newline="")):
+        if not row or row == [""]:
+            continue
+        if row[0].startswith("WigleWifi-"):
+            names = None
+            continue
+        if names is None:
+            names = {n: i for i, n in enumerate(row)}
+            for canonical, other in (("CurrentLatitude", "Latitude"),
+                                     ("CurrentLongitude", "Longitude"),
+                                     ("AltitudeMeters", "Altitude")):
+                if canonical not in names and other in names:
+                    names[canonical] = names[other]
+            continue
+        get = lambda n: row[names[n]] if n in names and names[n] < len(row) else ""
+        if get("Type") not in ("", "WIFI") or not get("MAC"):
+            continue
+        mac = get("MAC").upper()
+        if mac not in nets:
+            order.append(mac)
+            nets[mac] = {"ssid": "", "auth": [], "channel": 0, "rows": []}
+        n = nets[mac]
+        n["ssid"] = n["ssid"] or get("SSID")
+        n["auth"].append(get("AuthMode"))
+        n["channel"] = n["channel"] or atoi(get("Channel").encode())
+        when = calendar.timegm(time.strptime(get("FirstSeen"),
+                                             "%Y-%m-%d %H:%M:%S"))
+        lat, lon = get("CurrentLatitude"), get("CurrentLongitude")
+        fix = lat and lon and not (float(lat) == 0 and float(lon) == 0)
+        n["rows"].append((when, float(lat or 0), float(lon or 0),
+                          float(get("AltitudeMeters") or 0),
+                          atoi(get("RSSI").encode()), fix))
+    networks = []
+    for mac in order:
+        n = nets[mac]
+        fixes = [r for r in n["rows"] if r[5]]
+        auth = " ".join(n["auth"])
+        c = [b""] * 30
+        c[1] = b"ad-hoc" if "[IBSS]" in auth else b"infrastructure"
+        c[2] = latin1(n["ssid"] or "<no ssid>")
+        c[3] = mac.encode()
+        c[5] = str(n["channel"]).encode()
+        c[7] = b"Yes" if re.search(r"WPA|WEP|RSN|PSK|EAP|SAE|OWE", auth) else b"No"
+        strongest = [r[4] for r in (fixes or n["rows"]) if r[4]]
+        c[16], c[17], c[15] = str(max(strongest) if strongest else 0).encode(), b"0", b"0"
+        box = ([min(r[1] for r in fixes), min(r[2] for r in fixes),
+                max(r[1] for r in fixes), max(r[2] for r in fixes)]
+               if fixes else [0.0] * 4)
+        c[18], c[19], c[22], c[23] = (repr(v).encode() for v in box)
+        times = [r[0] for r in n["rows"]]
+        points = [(c[3], r[0], r[1], r[2], r[3], 0.0, 0, r[4], 0, 0)
+                  for r in fixes]
+        networks.append((c, (min(times), max(times)), points))
+    return networks
+
+
 def flags(wep, kind):
     value = 0
     for w, t, f in [(b"No", b"infrastructure", 1), (b"No", b"ad-hoc", 2),
@@ -408,6 +474,14 @@ def record(line, points, names=None, seen=None, oldest=False):
 
 
 def main(csv_path, gps_path, out_path=None):
+    if csv_path.endswith(".wiglecsv"):
+        # The log is its own track: LOG [LOG] OUT.
+        records = [record(c, points, seen=seen)
+                   for c, seen, points in wiglecsv_networks(csv_path)]
+        with open(out_path or gps_path, "wb") as out:
+            out.write(b"NetS" + struct.pack("<Ii", 8, len(records)) +
+                      b"".join(records))
+        return
     if csv_path.endswith(".kismet"):
         # The database is its own track: LOG [LOG] OUT.
         networks, points = kismetdb_networks(csv_path)
