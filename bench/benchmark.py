@@ -76,9 +76,9 @@ def configurations():
 def survey(work, networks, points):
     """The folder of a generated survey, made once per size."""
     folder = os.path.join(work, "survey-%d-%d" % (networks, points))
-    if not os.path.exists(os.path.join(folder, "done-2")):
+    if not os.path.exists(os.path.join(folder, "done-3")):
         gen_survey.main(folder, networks, points)
-        open(os.path.join(folder, "done-2"), "w").close()
+        open(os.path.join(folder, "done-3"), "w").close()
     return folder
 
 

@@ -1,6 +1,6 @@
-#include "input.h"
 #include "classes.h"
 #include "files.h"
+#include "input.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,8 +8,8 @@
 //   ;;;;;;
 // (one line per network, CR LF line ends). A network whose DHCP range Kismet
 // learned has 30 columns instead of 32, so every line is read on its own.
-#include "input.h"
 #include "brantle.h"
+#include "input.h"
 #include "later_csv.h"
 #include "log_kinds.h"
 #include "memory.h"

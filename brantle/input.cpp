@@ -3,7 +3,9 @@
 #include <zlib.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <ios>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -71,9 +73,18 @@ private:
   off_type start_ = 0; // the offset in the decompressed data of eback()
 };
 
+/// Only a regular file is opened: a FIFO without a writer would block the
+/// run, and a device such as /dev/zero never ends.
+bool isRegular(const std::string &path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
 } // namespace
 
 bool isGzipFile(const std::string &path) {
+  if (!isRegular(path))
+    return false;
   std::ifstream in(path, std::ios::in | std::ios::binary);
   char magic[2] = {};
   return in.read(magic, 2) && magic[0] == '\x1f' && magic[1] == '\x8b';
@@ -96,6 +107,11 @@ inputFile::~inputFile() = default;
 bool inputFile::open(const std::string &path) {
   opened_ = false;
   gzip_.reset();
+  if (!isRegular(path)) {
+    rdbuf(&plain_);
+    clear(std::ios::failbit);
+    return false;
+  }
   if (isGzipFile(path)) {
     if (gzFile file = gzopen(path.c_str(), "rb"))
       gzip_ = std::make_unique<gzipBuffer>(file);

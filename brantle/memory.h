@@ -60,8 +60,7 @@ public:
   explicit fileBuffer(const std::string &path,
                       std::size_t block = std::size_t(1) << 20,
                       std::size_t window = std::size_t(1) << 16)
-      : file_(path), block_(block),
-        window_(window), bytes_(window + block) {
+      : file_(path), block_(block), window_(window), bytes_(window + block) {
     setg(bytes_.data(), bytes_.data(), bytes_.data());
   }
 

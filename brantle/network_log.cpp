@@ -17,8 +17,8 @@
 // but for the two rows that later Kismets changed: from 2005-06 the WEP row
 // is "Encryption : "WEP "" (labels 11 wide), and from 2004 a "Dupe IV" row
 // stands between Weak and Total.
-#include "input.h"
 #include "brantle.h"
+#include "input.h"
 #include "log_kinds.h"
 #include "numbers.h"
 #include "scan.h"

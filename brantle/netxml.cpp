@@ -356,8 +356,7 @@ void netxmlReader::state::endNetwork() {
 }
 
 netxmlReader::netxmlReader(const std::string &path)
-    : path_(path), in_(path),
-      state_(std::make_unique<state>()) {
+    : path_(path), in_(path), state_(std::make_unique<state>()) {
   state_->ready = &ready_;
   state_->parser = XML_ParserCreate(nullptr);
   XML_SetUserData(state_->parser, state_.get());

@@ -4,8 +4,8 @@
 #ifndef BRANTLE_NETXML_H
 #define BRANTLE_NETXML_H
 
-#include "input.h"
 #include "classes.h"
+#include "input.h"
 #include "log_kinds.h"
 
 #include <deque>

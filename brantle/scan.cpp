@@ -1,6 +1,6 @@
-#include "input.h"
 #include "scan.h"
 #include "classes.h"
+#include "input.h"
 #include "memory.h"
 #include "numbers.h"
 

@@ -10,8 +10,8 @@
 // signal_dbm / noise_dbm and signal_rssi / noise_rssi instead of signal and
 // noise; its 2009-05-R1 writer closed points with a stray "/>" in the middle
 // of the line, which a reader by line and name passes over.
-#include "input.h"
 #include "brantle.h"
+#include "input.h"
 #include "memory.h"
 #include "numbers.h"
 #include "scan.h"

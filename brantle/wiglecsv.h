@@ -17,8 +17,8 @@
 /// One network of a WiGLE CSV log: the rows of one MAC. Its points are its
 /// rows with a fix, in file order.
 struct wiglecsvNetwork {
-  std::string ssid;  // empty where no row names it
-  std::string bssid; // upper case
+  std::string ssid;         // empty where no row names it
+  std::string bssid;        // upper case
   std::int32_t channel = 0; // of the first row whose channel is known
   channelBand band = channelBand::unknown;
   bool adhoc = false, encrypted = false;

@@ -2,19 +2,20 @@
 // (its wiglecsv log from 2022 on, kismetdb_to_wiglecsv from 2019 on), that
 // the WiGLE app exports and that small collectors write.
 //
-//   WigleWifi-1.4,appRelease=...,model=Kismet,release=2023.07.R2,...   pre-header
-//   MAC,SSID,AuthMode,FirstSeen,Channel,RSSI,CurrentLatitude,...      column names
-//   00:1A:70:51:00:01,harbor-view,[ESS],2024-06-15 14:00:03,6,-61,... one observation
+//   WigleWifi-1.4,appRelease=...,model=Kismet,release=2023.07.R2,... pre-header
+//   MAC,SSID,AuthMode,FirstSeen,Channel,RSSI,CurrentLatitude,...      column
+//   names 00:1A:70:51:00:01,harbor-view,[ESS],2024-06-15 14:00:03,6,-61,... one
+//   observation
 //
 // Records are RFC 4180 (a quoted field may hold commas, doubled quotes and
 // line ends); columns are found by name, and a pre-header later in the file
 // starts a section with columns of its own. A row is one observation of a
 // network: the rows of a MAC are its track, and the network is made from
 // them as a .kismet access point is made from its packets.
-#include "wiglecsv.h"
 #include "input.h"
 #include "kismetdb.h"
 #include "numbers.h"
+#include "wiglecsv.h"
 
 #include <algorithm>
 #include <cctype>
@@ -38,8 +39,8 @@ bool equalNoCase(std::string_view a, std::string_view b) {
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
     text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' ||
-                           text.back() == '\r'))
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
     text.remove_suffix(1);
   return text;
 }
@@ -176,8 +177,8 @@ const char *const columnNames[wigleColumnCount][2] = {
 struct section {
   int at[wigleColumnCount];
   std::size_t names = 0;
-  int escapes = 0;               // the Kismet name escapes, by db_version; 0 none
-  bool wpsMeansPrivacy = false;  // Kismet 2025.09's live log
+  int escapes = 0; // the Kismet name escapes, by db_version; 0 none
+  bool wpsMeansPrivacy = false; // Kismet 2025.09's live log
 };
 
 /// What a pre-header tells: Kismet's escapes of names, and its 2025.09 live
@@ -206,11 +207,11 @@ void readPreHeader(const std::vector<std::string> &fields, std::size_t count,
   // escapes as its own release does.
   const std::size_t dot = release.rfind('.');
   const std::string_view last = release.substr(dot + 1);
-  const bool numbered =
-      std::count(release.begin(), release.end(), '.') >= 3 && !last.empty() &&
-      last.size() <= 3 &&
-      std::all_of(last.begin(), last.end(),
-                  [](char c) { return c >= '0' && c <= '9'; });
+  const bool numbered = std::count(release.begin(), release.end(), '.') >= 3 &&
+                        !last.empty() && last.size() <= 3 &&
+                        std::all_of(last.begin(), last.end(), [](char c) {
+                          return c >= '0' && c <= '9';
+                        });
   if (numbered)
     s.escapes = std::max(1, atoiValue(last));
   else
@@ -355,7 +356,8 @@ bool wiglecsvTime(std::string_view text, std::int64_t &seconds) {
   const int y = month <= 2 ? year - 1 : year;
   const int era = y / 400;
   const int yearOfEra = y - era * 400;
-  const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int dayOfYear =
+      (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
   const int dayOfEra =
       yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
   const std::int64_t days =
@@ -479,13 +481,13 @@ wiglecsvContent readWiglecsv(std::istream &in) {
     if (n.ssid.empty())
       n.ssid = wiglecsvName(field(ssidColumn), s.escapes);
     bool adhoc = false;
-    n.encrypted = wiglecsvPrivacy(field(authColumn), s.wpsMeansPrivacy, adhoc) ||
-                  n.encrypted;
+    n.encrypted =
+        wiglecsvPrivacy(field(authColumn), s.wpsMeansPrivacy, adhoc) ||
+        n.encrypted;
     n.adhoc = n.adhoc || adhoc;
     if (!p.channelKnown)
-      p.channelKnown =
-          wiglecsvChannel(field(channelColumn), field(frequencyColumn),
-                          n.channel, n.band);
+      p.channelKnown = wiglecsvChannel(
+          field(channelColumn), field(frequencyColumn), n.channel, n.band);
     std::int64_t time = 0;
     const bool timed = wiglecsvTime(field(firstSeenColumn), time);
     if (timed) {
@@ -608,10 +610,9 @@ bool wiglecsvReader::next(kismet &rec) {
 }
 
 std::string wiglecsvReader::failure() const {
-  return content_.damageLine == 0
-             ? ""
-             : "*ERROR = DAMAGED LOG, READ UP TO LINE " +
-                   std::to_string(content_.damageLine);
+  return content_.damageLine == 0 ? ""
+                                  : "*ERROR = DAMAGED LOG, READ UP TO LINE " +
+                                        std::to_string(content_.damageLine);
 }
 
 std::unique_ptr<logReader> openWiglecsvLog(const std::string &path,

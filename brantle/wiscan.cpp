@@ -121,9 +121,14 @@ std::string extensionColumns(const wiscan &r) {
   return text;
 }
 
-/// A line break as a blank: a damaged log can run a name over several
-/// lines, and a network line must stay one line.
-char onOneLine(char c) { return c == '\n' || c == '\r' ? ' ' : c; }
+/// A control byte (below 0x20, and DEL) as a blank: a network line must stay
+/// one line of its own columns, and a name can hold any byte (a tab would
+/// add a column, which readers that want exactly 13 leave out or read one
+/// place off; a line break would split the line).
+char onOneLine(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F ? ' ' : c;
+}
 
 /// Writes one network line, with or without the extensions, ended by
 /// \p end: the position, the network's columns, the signal triple. The

@@ -17,9 +17,9 @@ bool isGzipFile(const std::string &path);
 /// log's kind.
 std::string withoutGzEnding(const std::string &path);
 
-/// An input file, decompressed where it is gzip'd. A damaged gzip stream
-/// sets badbit, as a read error of a plain file does; seeking back to the
-/// start reads it anew.
+/// An input file, decompressed where it is gzip'd; only a regular file
+/// opens. A damaged gzip stream sets badbit, as a read error of a plain
+/// file does; seeking back to the start reads it anew.
 class inputFile : public std::istream {
 public:
   inputFile();

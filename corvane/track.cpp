@@ -194,8 +194,7 @@ gpsIndex::matching(std::string_view bssid) const {
 
 trackedSource::trackedSource(const std::string &logPath,
                              const std::string &trackPath)
-    : logPath_(logPath), trackPath_(trackPath),
-      log_(logPath) {}
+    : logPath_(logPath), trackPath_(trackPath), log_(logPath) {}
 
 std::string trackedSource::load(std::ostream &console) {
   // The header announces exactly the records that follow, so the log's

@@ -2,9 +2,10 @@
 // (its wiglecsv log from 2022 on, kismetdb_to_wiglecsv from 2019 on), that
 // the WiGLE app exports and that small collectors write.
 //
-//   WigleWifi-1.4,appRelease=...,model=Kismet,release=2023.07.R2,...   pre-header
-//   MAC,SSID,AuthMode,FirstSeen,Channel,RSSI,CurrentLatitude,...      column names
-//   00:1A:70:51:00:01,harbor-view,[ESS],2024-06-15 14:00:03,6,-61,... one observation
+//   WigleWifi-1.4,appRelease=...,model=Kismet,release=2023.07.R2,... pre-header
+//   MAC,SSID,AuthMode,FirstSeen,Channel,RSSI,CurrentLatitude,...      column
+//   names 00:1A:70:51:00:01,harbor-view,[ESS],2024-06-15 14:00:03,6,-61,... one
+//   observation
 //
 // Records are RFC 4180 (a quoted field may hold commas, doubled quotes and
 // line ends); columns are found by name, and a pre-header later in the file
@@ -33,8 +34,8 @@ bool equalNoCase(std::string_view a, std::string_view b) {
 std::string_view trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
     text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' ||
-                           text.back() == '\r'))
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
     text.remove_suffix(1);
   return text;
 }
@@ -171,8 +172,8 @@ const char *const columnNames[wigleColumnCount][2] = {
 struct section {
   int at[wigleColumnCount];
   std::size_t names = 0;
-  int escapes = 0;               // the Kismet name escapes, by db_version; 0 none
-  bool wpsMeansPrivacy = false;  // Kismet 2025.09's live log
+  int escapes = 0; // the Kismet name escapes, by db_version; 0 none
+  bool wpsMeansPrivacy = false; // Kismet 2025.09's live log
 };
 
 /// What a pre-header tells: Kismet's escapes of names, and its 2025.09 live
@@ -201,11 +202,11 @@ void readPreHeader(const std::vector<std::string> &fields, std::size_t count,
   // escapes as its own release does.
   const std::size_t dot = release.rfind('.');
   const std::string_view last = release.substr(dot + 1);
-  const bool numbered =
-      std::count(release.begin(), release.end(), '.') >= 3 && !last.empty() &&
-      last.size() <= 3 &&
-      std::all_of(last.begin(), last.end(),
-                  [](char c) { return c >= '0' && c <= '9'; });
+  const bool numbered = std::count(release.begin(), release.end(), '.') >= 3 &&
+                        !last.empty() && last.size() <= 3 &&
+                        std::all_of(last.begin(), last.end(), [](char c) {
+                          return c >= '0' && c <= '9';
+                        });
   if (numbered)
     s.escapes = std::max(1, atoiRule(last));
   else
@@ -350,7 +351,8 @@ bool wiglecsvTime(std::string_view text, std::int64_t &seconds) {
   const int y = month <= 2 ? year - 1 : year;
   const int era = y / 400;
   const int yearOfEra = y - era * 400;
-  const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int dayOfYear =
+      (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
   const int dayOfEra =
       yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
   const std::int64_t days =
@@ -491,13 +493,13 @@ wiglecsvLog readWiglecsv(std::istream &in) {
     if (n.ssid.empty())
       n.ssid = wiglecsvName(field(ssidColumn), s.escapes);
     bool adhoc = false;
-    n.encrypted = wiglecsvPrivacy(field(authColumn), s.wpsMeansPrivacy, adhoc) ||
-                  n.encrypted;
+    n.encrypted =
+        wiglecsvPrivacy(field(authColumn), s.wpsMeansPrivacy, adhoc) ||
+        n.encrypted;
     n.adhoc = n.adhoc || adhoc;
     if (!p.channelKnown)
-      p.channelKnown =
-          wiglecsvChannel(field(channelColumn), field(frequencyColumn),
-                          n.channel);
+      p.channelKnown = wiglecsvChannel(field(channelColumn),
+                                       field(frequencyColumn), n.channel);
     std::int64_t time = 0;
     const bool timed = wiglecsvTime(field(firstSeenColumn), time);
     if (timed) {

@@ -85,9 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
   fuzzing::require(status == 0 || status == 1, "exit status 0 or 1");
   fuzzing::require(fuzzing::readFile(csv) == log, "log unchanged");
   fuzzing::require(fuzzing::readFile(gps) == track, "track unchanged");
-  const bool damageable =
-      ownTrack ||
-      std::string_view(LOG_NAME).find(".netxml") != std::string_view::npos;
+  const bool damageable = ownTrack || std::string_view(LOG_NAME).find(
+                                          ".netxml") != std::string_view::npos;
   if (status == 0 || (damageable && std::filesystem::exists(ns1)))
     checkNs1(fuzzing::readFile(ns1));
   return 0;

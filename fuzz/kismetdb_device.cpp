@@ -83,7 +83,7 @@ channelWords wordsOf(const std::string &text, double frequencyKhz) {
     w.band = channelBand::ghz6;
   channelBand band = w.band;
   if (band == channelBand::unknown)
-    band = w.number >= 1 && w.number <= 14    ? channelBand::ghz24
+    band = w.number >= 1 && w.number <= 14     ? channelBand::ghz24
            : w.number >= 15 && w.number <= 196 ? channelBand::ghz5
                                                : channelBand::unknown;
   if (band == channelBand::ghz24 && w.number >= 1 && w.number <= 14) {

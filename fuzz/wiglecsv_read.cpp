@@ -71,10 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
 
   std::set<std::string> macs;
   for (const auto &n : log.networks) {
-    fuzzing::require(!n.bssid.empty() &&
-                         std::none_of(n.bssid.begin(), n.bssid.end(),
-                                      [](char c) { return c >= 'a' && c <= 'z'; }),
-                     "an upper-case MAC");
+    fuzzing::require(
+        !n.bssid.empty() &&
+            std::none_of(n.bssid.begin(), n.bssid.end(),
+                         [](char c) { return c >= 'a' && c <= 'z'; }),
+        "an upper-case MAC");
     fuzzing::require(macs.insert(n.bssid).second, "a MAC of its own");
     std::int32_t strongest = 0;
     for (const auto &p : n.points) {
@@ -88,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
         strongest = p.signal;
     }
     if (n.points.empty())
-      fuzzing::require(n.minLat == 0.0 && n.maxLat == 0.0 &&
-                           n.minLon == 0.0 && n.maxLon == 0.0,
+      fuzzing::require(n.minLat == 0.0 && n.maxLat == 0.0 && n.minLon == 0.0 &&
+                           n.maxLon == 0.0,
                        "no box without a point");
     if (strongest != 0)
       fuzzing::require(n.signal == strongest, "the points' strongest signal");

@@ -239,6 +239,45 @@ def special_inputs(r, sample):
     r.check("refused runs leave no output", not leftovers, str(leftovers))
 
 
+def survey_logs_as_outputs(r, sample):
+    """A WiGLE CSV, plain or gzip'd, and a gzip'd Kismet log named as the
+    output: each holds a survey, which a swapped pair of names would
+    otherwise destroy. Refused, byte for byte kept, no new file."""
+    import gzip
+    folder = r.folder("logs-as-outputs")
+    shutil.copyfile(sample, os.path.join(folder, "survey.kismet"))
+    wigle = (b"WigleWifi-1.4,appRelease=2.70,model=Pixel 6,release=13,"
+             b"device=oriole,display=TQ3A,board=oriole,brand=google\n"
+             b"MAC,SSID,AuthMode,FirstSeen,Channel,RSSI,CurrentLatitude,"
+             b"CurrentLongitude,AltitudeMeters,AccuracyMeters,Type\n"
+             b"aa:bb:cc:00:00:01,net,[ESS],2024-06-15 14:00:03,6,-61,40.01,"
+             b"-105.28,1600,5,WIFI\n")
+    logs = {"survey.wiglecsv": wigle,
+            "WigleWifi_20240615140003.csv.gz": gzip.compress(wigle, mtime=0),
+            "older.txt": wigle,
+            "archive.netxml.gz": gzip.compress(
+                b'<?xml version="1.0"?>\n<detection-run kismet-version='
+                b'"2013.03.R1">\n</detection-run>\n', mtime=0)}
+    for name, data in logs.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+    before = snapshot(folder)
+    for name in logs:
+        runs = [("brantle", ["-kwS", "survey.kismet", name],
+                 b"*ERROR = OUTPUT FILE IS A KISMET LOG, NOT OVERWRITTEN"),
+                ("corvane", ["survey.kismet", name],
+                 b"Error: " + name.encode() + b" holds a Kismet log; not "
+                 b"overwritten")]
+        for program, args, message in runs:
+            status, text = r.run(program, args, folder)
+            r.check("%s, a survey log %s as the output: refused" %
+                    (program, name),
+                    status == 1 and message in text,
+                    text.decode("latin1")[-300:])
+    r.check("survey logs named as outputs are kept byte for byte, no new "
+            "file", snapshot(folder) == before, "")
+
+
 def full_disk(r, sample):
     folder = r.folder("full")
     shutil.copyfile(sample, os.path.join(folder, "survey.kismet"))
@@ -497,6 +536,7 @@ def main():
     wal_cases(r, a.sample)
     special_inputs(r, a.sample)
     full_disk(r, a.sample)
+    survey_logs_as_outputs(r, a.sample)
     replaced_outputs(r)
     if not a.no_memory_limit:  # sanitizers need more address space than that
         memory_limit(r)

@@ -15,7 +15,7 @@ TEST(wiglecsvTime, ReadsEveryWritersForm) {
     std::int64_t seconds;
   } cases[] = {
       {"2024-06-15 14:00:03", true, 1718460003},
-      {"2024-6-15 14:0:3", true, 1718460003}, // ESP32, unpadded
+      {"2024-6-15 14:0:3", true, 1718460003},    // ESP32, unpadded
       {"06/15/2024 14:00:03", true, 1718460003}, // early Bruce
       {"1970-01-01 00:00:00", true, 0},
       {"2024-02-29 23:59:59", true, 1709251199},
@@ -76,10 +76,10 @@ TEST(wiglecsvChannel, FromFrequencyThenChannel) {
       {"", "2484", true, 14, channelBand::ghz24},
       {"36", "5180", true, 36, channelBand::ghz5},
       {"", "5975", true, 5, channelBand::ghz6},
-      {"", "2437000", true, 6, channelBand::ghz24}, // kHz
-      {"2437", "", true, 6, channelBand::ghz24}, // a frequency as channel
+      {"", "2437000", true, 6, channelBand::ghz24},    // kHz
+      {"2437", "", true, 6, channelBand::ghz24},       // a frequency as channel
       {"2402000", "", false, 0, channelBand::unknown}, // a BTLE packet's kHz
-      {"233", "", true, 233, channelBand::ghz6}, // (MHz - 5000) / 5
+      {"233", "", true, 233, channelBand::ghz6},       // (MHz - 5000) / 5
       {"149", "", true, 149, channelBand::unknown},
       {"0", "", false, 0, channelBand::unknown},
       {"", "", false, 0, channelBand::unknown},
@@ -97,13 +97,16 @@ TEST(wiglecsvChannel, FromFrequencyThenChannel) {
 
 TEST(wiglecsvName, UndoesEachKismetReleasesEscapes) {
   // The same name as each release wrote it; the app writes bytes.
-  EXPECT_EQ(wiglecsvName("B\\514851\\505252ckerei", 6), "B\xc3\xa4" "ckerei");
-  EXPECT_EQ(wiglecsvName("porch \\042wave\\042 \\o/", 6), "porch \"wave\" \\o/");
+  EXPECT_EQ(wiglecsvName("B\\514851\\505252ckerei", 6), "B\xc3\xa4"
+                                                        "ckerei");
+  EXPECT_EQ(wiglecsvName("porch \\042wave\\042 \\o/", 6),
+            "porch \"wave\" \\o/");
   EXPECT_EQ(wiglecsvName("porch \\042wave\\042 \\\\o/", 7),
             "porch \"wave\" \\o/");
   EXPECT_EQ(wiglecsvName("porch \\\\042wave\\\\042 \\\\o/", 8),
             "porch \"wave\" \\o/");
-  EXPECT_EQ(wiglecsvName("B\\303\\244ckerei", 8), "B\xc3\xa4" "ckerei");
+  EXPECT_EQ(wiglecsvName("B\\303\\244ckerei", 8), "B\xc3\xa4"
+                                                  "ckerei");
   EXPECT_EQ(wiglecsvName("a\\054b", 8), "a,b");
   // A literal backslash before digits stays: 'S' is no byte the CSV
   // writer escapes.
