@@ -475,19 +475,37 @@ struct wiglecsvNetwork {
   std::int32_t signal = 0; // the strongest reading with a fix, else any
   double minLat = 0.0, minLon = 0.0, maxLat = 0.0, maxLon = 0.0;
   std::int64_t seen[2] = {0, 0}; // the first and last FirstSeen, UTC
-  std::vector<gpsPoint> points;
 
   /// The NS1 record; its texts are views of this network's.
   ns1Record record() const;
 };
 
 /// A WiGLE CSV log read whole: its Wi-Fi networks in the order of their
-/// first rows.
+/// first rows, and their points. Memory holds a point in 44 bytes: in
+/// blocks that never move, in file order, and its place in the order of
+/// the networks' points.
 struct wiglecsvLog {
   std::vector<wiglecsvNetwork> networks;
   std::string missing;          // the first needed column a header lacks
   unsigned long damageLine = 0; // where a record cut by the file's end began
   bool readFailed = false;
+
+  /// The points of a network: its rows with a fix, in file order.
+  void points(std::size_t network, std::vector<gpsPoint> &out) const;
+  std::size_t pointCount(std::size_t network) const;
+
+  struct storedPoint {
+    std::int64_t time;
+    double lat, lon, alt;
+    std::int32_t signal;
+    std::uint32_t network;
+  };
+  static constexpr std::uint32_t noPoint = 0xFFFFFFFF;
+  static constexpr unsigned blockBits = 14;
+  static constexpr std::uint32_t blockMask = (1u << blockBits) - 1;
+  std::vector<std::unique_ptr<storedPoint[]>> store_;
+  std::vector<std::uint32_t> order_; // the points, network by network
+  std::vector<std::uint32_t> start_; // each network's first in order_
 };
 wiglecsvLog readWiglecsv(std::istream &in);
 

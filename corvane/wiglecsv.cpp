@@ -21,12 +21,15 @@
 
 namespace {
 
+char upperAscii(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
 bool equalNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size())
     return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) !=
-        std::toupper(static_cast<unsigned char>(b[i])))
+    if (upperAscii(a[i]) != upperAscii(b[i]))
       return false;
   return true;
 }
@@ -41,17 +44,19 @@ std::string_view trimmed(std::string_view text) {
 }
 
 /// RFC 4180 records of a stream read in blocks. Lines end with LF or CR LF.
+/// A record's fields are views of one buffer, which each record reuses: a
+/// field is copied once, a run of bytes at a time.
 class csvRecords {
 public:
   explicit csvRecords(std::istream &in) : in_(in), block_(1 << 16) {}
 
   /// The next record, blank lines passed over; false at the end of the
   /// input. The fields stay valid until the next call.
-  bool next(std::vector<std::string> &fields, std::size_t &count) {
+  bool next(std::vector<std::string_view> &fields) {
     for (;;) {
-      if (!read(fields, count))
+      if (!read(fields))
         return false;
-      if (count > 1 || !fields[0].empty() || quoted_)
+      if (fields.size() > 1 || !fields[0].empty() || quoted_)
         return true;
     }
   }
@@ -64,63 +69,85 @@ public:
   unsigned long line() const { return startLine_; }
 
 private:
+  bool refill() {
+    if (!in_)
+      return false;
+    in_.read(block_.data(), static_cast<std::streamsize>(block_.size()));
+    got_ = static_cast<std::size_t>(in_.gcount());
+    at_ = 0;
+    return got_ > 0;
+  }
+  /// The next byte, or -1 at the end of the input.
   int get() {
-    if (at_ == got_) {
-      if (!in_)
-        return -1;
-      in_.read(block_.data(), static_cast<std::streamsize>(block_.size()));
-      got_ = static_cast<std::size_t>(in_.gcount());
-      at_ = 0;
-      if (got_ == 0)
-        return -1;
-    }
+    if (at_ == got_ && !refill())
+      return -1;
     return static_cast<unsigned char>(block_[at_++]);
   }
+  /// Copies bytes up to the first of \p a or \p b into the record; that
+  /// byte is consumed and returned, or -1 at the end of the input.
+  int copyUntil(char a, char b) {
+    for (;;) {
+      if (at_ == got_ && !refill())
+        return -1;
+      const char *from = block_.data() + at_, *to = block_.data() + got_;
+      const char *stop = from;
+      while (stop != to && *stop != a && *stop != b)
+        ++stop;
+      record_.append(from, static_cast<std::size_t>(stop - from));
+      at_ = static_cast<std::size_t>(stop - block_.data());
+      if (stop != to) {
+        ++at_;
+        return static_cast<unsigned char>(*stop);
+      }
+    }
+  }
 
-  bool read(std::vector<std::string> &fields, std::size_t &count) {
-    count = 0;
+  bool read(std::vector<std::string_view> &fields) {
+    fields.clear();
+    record_.clear();
+    bounds_.clear();
     quoted_ = openQuote_ = ended_ = false;
     startLine_ = line_;
     int c = get();
     if (c < 0)
       return false;
     for (;;) {
-      if (count == fields.size())
-        fields.emplace_back();
-      std::string &field = fields[count++];
-      field.clear();
+      const std::size_t start = record_.size();
       if (c == '"') {
         quoted_ = true;
         for (;;) {
-          c = get();
+          c = copyUntil('"', '\n');
           if (c < 0) {
             openQuote_ = true;
-            return true;
+            break;
           }
-          if (c == '"') {
-            c = get();
-            if (c != '"')
-              break;
-          } else if (c == '\n') {
+          if (c == '\n') {
             ++line_;
+            record_ += '\n';
+            continue;
           }
-          field.push_back(static_cast<char>(c));
+          c = get(); // after a quote: a doubled quote, or the field's end
+          if (c != '"')
+            break;
+          record_ += '"';
         }
         // Text after the closing quote is kept, as lenient readers do.
         while (c >= 0 && c != ',' && c != '\n') {
           if (c != '\r')
-            field.push_back(static_cast<char>(c));
+            record_ += static_cast<char>(c);
           c = get();
         }
-      } else {
-        while (c >= 0 && c != ',' && c != '\n') {
-          field.push_back(static_cast<char>(c));
-          c = get();
-        }
-        if (c != ',' && !field.empty() && field.back() == '\r')
-          field.pop_back();
+      } else if (c != ',' && c != '\n') {
+        record_ += static_cast<char>(c);
+        c = copyUntil(',', '\n');
+        if (c != ',' && record_.size() > start && record_.back() == '\r')
+          record_.pop_back();
       }
+      bounds_.emplace_back(start, record_.size());
       if (c == ',') {
+        // Kept between the fields, so that neighbouring fields can be
+        // joined again as the text they were.
+        record_ += ',';
         c = get();
         continue;
       }
@@ -128,13 +155,18 @@ private:
         ++line_;
         ended_ = true;
       }
-      return true;
+      break;
     }
+    for (const auto &[from, to] : bounds_)
+      fields.emplace_back(record_.data() + from, to - from);
+    return true;
   }
 
   std::istream &in_;
   std::vector<char> block_;
   std::size_t at_ = 0, got_ = 0;
+  std::string record_;               // the record's fields, one after another
+  std::vector<std::pair<std::size_t, std::size_t>> bounds_; // each field's
   unsigned long line_ = 1, startLine_ = 1;
   bool quoted_ = false, openQuote_ = false, ended_ = false;
 };
@@ -178,10 +210,9 @@ struct section {
 
 /// What a pre-header tells: Kismet's escapes of names, and its 2025.09 live
 /// log, which writes "[WPS][ESS]" for every CCMP network.
-void readPreHeader(const std::vector<std::string> &fields, std::size_t count,
-                   section &s) {
+void readPreHeader(const std::vector<std::string_view> &fields, section &s) {
   std::string_view model, release;
-  for (std::size_t i = 1; i < count; ++i) {
+  for (std::size_t i = 1; i < fields.size(); ++i) {
     const std::string_view field = fields[i];
     const std::size_t equals = field.find('=');
     if (equals == std::string_view::npos)
@@ -217,11 +248,11 @@ void readPreHeader(const std::vector<std::string> &fields, std::size_t count,
 
 /// The columns of a header line; \p missing names the first needed column
 /// that it lacks.
-void readHeader(const std::vector<std::string> &fields, std::size_t count,
-                section &s, std::string &missing) {
+void readHeader(const std::vector<std::string_view> &fields, section &s,
+                std::string &missing) {
   std::fill(std::begin(s.at), std::end(s.at), -1);
-  s.names = count;
-  for (std::size_t i = 0; i < count; ++i) {
+  s.names = fields.size();
+  for (std::size_t i = 0; i < fields.size(); ++i) {
     const std::string_view name = trimmed(fields[i]);
     for (int c = 0; c < wigleColumnCount; ++c)
       if (s.at[c] < 0 &&
@@ -274,30 +305,31 @@ std::string wiglecsvName(std::string_view text, int escapes) {
 
 bool wiglecsvPrivacy(std::string_view authMode, bool wpsMeansPrivacy,
                      bool &adhoc) {
+  auto alnum = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+           (c >= 'a' && c <= 'z');
+  };
   bool privacy = false;
   adhoc = false;
   std::size_t i = 0;
   while (i < authMode.size()) {
-    while (i < authMode.size() &&
-           !std::isalnum(static_cast<unsigned char>(authMode[i])))
+    while (i < authMode.size() && !alnum(authMode[i]))
       ++i;
     std::size_t end = i;
-    while (end < authMode.size() &&
-           std::isalnum(static_cast<unsigned char>(authMode[end])))
+    while (end < authMode.size() && alnum(authMode[end]))
       ++end;
-    std::string word(authMode.substr(i, end - i));
-    for (char &c : word)
-      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string_view word = authMode.substr(i, end - i);
     i = end;
-    if (word.empty())
-      continue;
     // WPA, WPA2, WPA3, WEP and WAPI in any writer's spelling, and the
     // words of their parts.
-    if (word.compare(0, 3, "WPA") == 0 || word.compare(0, 3, "WEP") == 0 ||
-        word == "RSN" || word == "PSK" || word == "EAP" || word == "SAE" ||
-        word == "OWE" || (wpsMeansPrivacy && word == "WPS"))
+    const std::string_view head = word.substr(0, 3);
+    if (equalNoCase(head, "WPA") || equalNoCase(head, "WEP") ||
+        equalNoCase(word, "RSN") || equalNoCase(word, "PSK") ||
+        equalNoCase(word, "EAP") || equalNoCase(word, "SAE") ||
+        equalNoCase(word, "OWE") ||
+        (wpsMeansPrivacy && equalNoCase(word, "WPS")))
       privacy = true;
-    else if (word == "IBSS")
+    else if (equalNoCase(word, "IBSS"))
       adhoc = true;
   }
   return privacy;
@@ -420,134 +452,299 @@ ns1Record wiglecsvNetwork::record() const {
   return r;
 }
 
+namespace {
+
+/// A MAC address text (six hexadecimal pairs joined by ':' or '-', either
+/// case) as a number; false for any other text.
+bool macNumber(std::string_view text, std::uint64_t &key) {
+  if (text.size() != 17)
+    return false;
+  key = 0;
+  for (std::size_t i = 0; i < 17; ++i) {
+    const char c = text[i];
+    if (i % 3 == 2) {
+      if (c != ':' && c != '-')
+        return false;
+      continue;
+    }
+    int digit;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
+    else if (c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else
+      return false;
+    key = key << 4 | static_cast<std::uint64_t>(digit);
+  }
+  // The separator is part of the text: a '-' form is a MAC of its own.
+  if (text[2] == '-')
+    key |= std::uint64_t(1) << 48;
+  return true;
+}
+
+std::string upperCase(std::string_view text) {
+  std::string upper(text);
+  for (char &c : upper)
+    c = upperAscii(c);
+  return upper;
+}
+
+/// Networks by their MAC as a number: an open-addressing table, at most half
+/// full, so that a row's lookup reads one slot.
+class macTable {
+public:
+  /// The network of \p key, or \p next, which it becomes, where it has
+  /// none yet (\p isNew).
+  /// Asks the processor to fetch the slot of \p key ahead of find().
+  void prefetch(std::uint64_t key) const {
+    if (!slots_.empty())
+      __builtin_prefetch(&slots_[slotOf(key)]);
+  }
+
+  std::uint32_t find(std::uint64_t key, std::uint32_t next, bool &isNew) {
+    if (2 * (used_ + 1) > slots_.size())
+      grow();
+    std::size_t at = slotOf(key);
+    while (slots_[at].index != empty && slots_[at].key != key)
+      at = (at + 1) & (slots_.size() - 1);
+    isNew = slots_[at].index == empty;
+    if (isNew) {
+      slots_[at] = {key, next};
+      ++used_;
+    }
+    return slots_[at].index;
+  }
+
+private:
+  static constexpr std::uint32_t empty = 0xFFFFFFFF;
+  struct slot {
+    std::uint64_t key = 0;
+    std::uint32_t index = empty;
+  };
+  std::size_t slotOf(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 20) &
+           (slots_.size() - 1);
+  }
+  void grow() {
+    std::vector<slot> old(slots_.empty() ? 1024 : 2 * slots_.size());
+    old.swap(slots_);
+    for (const slot &s : old)
+      if (s.index != empty) {
+        std::size_t at = slotOf(s.key);
+        while (slots_[at].index != empty)
+          at = (at + 1) & (slots_.size() - 1);
+        slots_[at] = s;
+      }
+  }
+  std::vector<slot> slots_;
+  std::size_t used_ = 0;
+};
+
+} // namespace
+
+void wiglecsvLog::points(std::size_t network,
+                         std::vector<gpsPoint> &out) const {
+  out.clear();
+  for (std::uint32_t k = start_[network]; k != start_[network + 1]; ++k) {
+    const std::uint32_t i = order_[k];
+    const storedPoint &p = store_[i >> blockBits][i & blockMask];
+    gpsPoint point;
+    point.timeSec = p.time;
+    point.lat = p.lat;
+    point.lon = p.lon;
+    point.alt = p.alt;
+    point.signal = p.signal;
+    out.push_back(point);
+  }
+}
+
+std::size_t wiglecsvLog::pointCount(std::size_t network) const {
+  return start_[network + 1] - start_[network];
+}
+
 wiglecsvLog readWiglecsv(std::istream &in) {
   wiglecsvLog log;
   csvRecords records(in);
-  std::vector<std::string> fields;
-  std::size_t count = 0;
+  std::vector<std::string_view> fields;
   section s;
   std::fill(std::begin(s.at), std::end(s.at), -1);
   bool haveHeader = false, headerNext = false;
-  std::unordered_map<std::string, std::uint32_t> byMac;
-  // What a network has yet to learn from its later rows, beside it.
-  struct pending {
-    bool channelKnown = false, timeKnown = false, fixSignal = false;
-    std::int32_t anySignal = 0;
+  // A network by its MAC: a number where the text is a MAC address, else
+  // the text in upper case.
+  macTable byNumber;
+  std::unordered_map<std::string, std::uint32_t> byText;
+  // What every row of a network changes, in one place: a row reads and
+  // writes one network's entry here, and its record only while the record
+  // has yet to learn its name or channel.
+  struct running {
+    double minLat = 0.0, minLon = 0.0, maxLat = 0.0, maxLon = 0.0;
+    std::int64_t seen[2] = {0, 0};
+    std::int32_t fixSignal = 0, anySignal = 0;
+    bool fixed = false, named = false, channelKnown = false, timeKnown = false;
+    bool encrypted = false, adhoc = false;
   };
-  std::vector<pending> open;
-  std::string mac;
+  std::vector<running> open;
+  std::uint32_t stored = 0;
 
-  while (records.next(fields, count)) {
-    if (fields[0].compare(0, 10, "WigleWifi-") == 0) {
-      readPreHeader(fields, count, s);
+  while (records.next(fields)) {
+    if (fields[0].substr(0, 10) == "WigleWifi-") {
+      readPreHeader(fields, s);
       headerNext = true;
       continue;
     }
     if (headerNext || !haveHeader) {
-      readHeader(fields, count, s, log.missing);
+      readHeader(fields, s, log.missing);
       haveHeader = true;
       headerNext = false;
       continue;
     }
     // A last record that the end of the file cut short is no observation.
-    if (records.openQuote() || (records.unended() && count < s.names)) {
+    if (records.openQuote() || (records.unended() && fields.size() < s.names)) {
       log.damageLine = records.line();
       break;
     }
     // Some writers put an SSID's commas into the row as they are: the
     // fields beyond the header's belong to the SSID.
-    if (count > s.names && s.at[ssidColumn] >= 0) {
-      const std::size_t extra = count - s.names;
+    if (fields.size() > s.names && s.at[ssidColumn] >= 0) {
+      const std::size_t extra = fields.size() - s.names;
       const auto at = static_cast<std::size_t>(s.at[ssidColumn]);
-      for (std::size_t k = 1; k <= extra; ++k)
-        fields[at].append(",").append(fields[at + k]);
-      std::rotate(fields.begin() + static_cast<std::ptrdiff_t>(at + 1),
-                  fields.begin() + static_cast<std::ptrdiff_t>(at + 1 + extra),
-                  fields.begin() + static_cast<std::ptrdiff_t>(count));
-      count -= extra;
+      const std::string_view last = fields[at + extra];
+      fields[at] = std::string_view(
+          fields[at].data(),
+          static_cast<std::size_t>(last.data() + last.size() - fields[at].data()));
+      fields.erase(fields.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                   fields.begin() + static_cast<std::ptrdiff_t>(at + 1 + extra));
     }
     auto field = [&](wigleColumn c) -> std::string_view {
       const int at = s.at[c];
-      return at >= 0 && static_cast<std::size_t>(at) < count
-                 ? std::string_view(fields[static_cast<std::size_t>(at)])
+      return at >= 0 && static_cast<std::size_t>(at) < fields.size()
+                 ? fields[static_cast<std::size_t>(at)]
                  : std::string_view();
     };
     const std::string_view type = trimmed(field(typeColumn));
     if (!type.empty() && !equalNoCase(type, "WIFI"))
       continue; // Bluetooth, cell towers
-    mac = trimmed(field(macColumn));
+    const std::string_view mac = trimmed(field(macColumn));
     if (mac.empty())
       continue;
-    for (char &c : mac)
-      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const auto [found, isNew] =
-        byMac.emplace(mac, static_cast<std::uint32_t>(log.networks.size()));
-    if (isNew) {
-      log.networks.emplace_back();
-      log.networks.back().bssid = mac;
-      open.emplace_back();
-    }
-    wiglecsvNetwork &n = log.networks[found->second];
-    pending &p = open[found->second];
-
-    if (n.ssid.empty())
-      n.ssid = wiglecsvName(field(ssidColumn), s.escapes);
-    bool adhoc = false;
-    n.encrypted =
-        wiglecsvPrivacy(field(authColumn), s.wpsMeansPrivacy, adhoc) ||
-        n.encrypted;
-    n.adhoc = n.adhoc || adhoc;
-    if (!p.channelKnown)
-      p.channelKnown = wiglecsvChannel(field(channelColumn),
-                                       field(frequencyColumn), n.channel);
+    // The network's entries are in memory that rows reach in no order: they
+    // are fetched while the row's numbers are read.
+    std::uint64_t number;
+    const bool isMac = macNumber(mac, number);
+    if (isMac)
+      byNumber.prefetch(number);
     std::int64_t time = 0;
     const bool timed = wiglecsvTime(field(firstSeenColumn), time);
-    if (timed) {
-      if (!p.timeKnown || time < n.seen[0])
-        n.seen[0] = time;
-      if (!p.timeKnown || time > n.seen[1])
-        n.seen[1] = time;
-      p.timeKnown = true;
-    }
     const std::int32_t rssi = atoiRule(field(rssiColumn));
     const std::string_view latText = trimmed(field(latColumn));
     const std::string_view lonText = trimmed(field(lonColumn));
-    const double lat = strtodRule(latText), lon = strtodRule(lonText);
-    const bool fix = !latText.empty() && !lonText.empty() &&
-                     !(lat == 0.0 && lon == 0.0) && std::isfinite(lat) &&
-                     std::isfinite(lon);
-    if (rssi != 0 && (p.anySignal == 0 || rssi > p.anySignal))
-      p.anySignal = rssi; // 0 is no reading
-    if (!fix)
+    const bool located = !latText.empty() && !lonText.empty();
+    const double lat = located ? strtodRule(latText) : 0.0;
+    const double lon = located ? strtodRule(lonText) : 0.0;
+    const bool fix = located && !(lat == 0.0 && lon == 0.0) &&
+                     std::isfinite(lat) && std::isfinite(lon);
+    const auto next = static_cast<std::uint32_t>(log.networks.size());
+    std::uint32_t index;
+    bool isNew;
+    if (isMac) {
+      index = byNumber.find(number, next, isNew);
+    } else {
+      const auto found = byText.emplace(upperCase(mac), next);
+      index = found.first->second;
+      isNew = found.second;
+    }
+    if (isNew) {
+      log.networks.emplace_back();
+      log.networks.back().bssid = upperCase(mac);
+      open.emplace_back();
+    }
+    running &r = open[index];
+    bool adhoc = false;
+    const bool privacy =
+        wiglecsvPrivacy(field(authColumn), s.wpsMeansPrivacy, adhoc);
+    if (!r.named) {
+      wiglecsvNetwork &n = log.networks[index];
+      n.ssid = wiglecsvName(field(ssidColumn), s.escapes);
+      r.named = !n.ssid.empty();
+    }
+    r.encrypted = r.encrypted || privacy;
+    r.adhoc = r.adhoc || adhoc;
+    if (!r.channelKnown)
+      r.channelKnown =
+          wiglecsvChannel(field(channelColumn), field(frequencyColumn),
+                          log.networks[index].channel);
+    if (timed) {
+      if (!r.timeKnown || time < r.seen[0])
+        r.seen[0] = time;
+      if (!r.timeKnown || time > r.seen[1])
+        r.seen[1] = time;
+      r.timeKnown = true;
+    }
+    if (rssi != 0 && (r.anySignal == 0 || rssi > r.anySignal))
+      r.anySignal = rssi; // 0 is no reading
+    if (!fix || stored == wiglecsvLog::noPoint)
       continue;
-    gpsPoint point;
-    point.timeSec = time;
+    if ((stored & wiglecsvLog::blockMask) == 0)
+      log.store_.push_back(std::make_unique<wiglecsvLog::storedPoint[]>(
+          wiglecsvLog::blockMask + 1));
+    wiglecsvLog::storedPoint &point =
+        log.store_[stored >> wiglecsvLog::blockBits]
+                  [stored & wiglecsvLog::blockMask];
+    point.time = time;
     point.lat = lat;
     point.lon = lon;
     point.alt = strtodRule(field(altColumn));
     point.signal = rssi;
-    if (n.points.empty()) {
-      n.minLat = n.maxLat = lat;
-      n.minLon = n.maxLon = lon;
+    point.network = index;
+    ++stored;
+    if (!r.fixed) {
+      r.fixed = true;
+      r.minLat = r.maxLat = lat;
+      r.minLon = r.maxLon = lon;
     } else {
-      n.minLat = std::min(n.minLat, lat);
-      n.maxLat = std::max(n.maxLat, lat);
-      n.minLon = std::min(n.minLon, lon);
-      n.maxLon = std::max(n.maxLon, lon);
+      r.minLat = std::min(r.minLat, lat);
+      r.maxLat = std::max(r.maxLat, lat);
+      r.minLon = std::min(r.minLon, lon);
+      r.maxLon = std::max(r.maxLon, lon);
     }
-    n.points.push_back(point);
-    if (rssi != 0 && (!p.fixSignal || rssi > n.signal)) {
-      n.signal = rssi;
-      p.fixSignal = true;
-    }
+    if (rssi != 0 && (r.fixSignal == 0 || rssi > r.fixSignal))
+      r.fixSignal = rssi;
   }
   log.readFailed = in.bad();
+  // Each network's points in file order, one run of the point order each:
+  // counted, then placed.
+  log.start_.assign(log.networks.size() + 1, 0);
+  for (std::uint32_t i = 0; i < stored; ++i)
+    ++log.start_[log.store_[i >> wiglecsvLog::blockBits]
+                           [i & wiglecsvLog::blockMask]
+                               .network +
+                 1];
+  for (std::size_t n = 1; n < log.start_.size(); ++n)
+    log.start_[n] += log.start_[n - 1];
+  log.order_.resize(stored);
+  {
+    std::vector<std::uint32_t> placed(log.start_.begin(), log.start_.end() - 1);
+    for (std::uint32_t i = 0; i < stored; ++i)
+      log.order_[placed[log.store_[i >> wiglecsvLog::blockBits]
+                                  [i & wiglecsvLog::blockMask]
+                                      .network]++] = i;
+  }
   // The strongest reading where the network was heard with a fix, else
   // anywhere; a network never heard with a fix has no position.
   for (std::size_t i = 0; i < log.networks.size(); ++i) {
     wiglecsvNetwork &n = log.networks[i];
-    if (!open[i].fixSignal)
-      n.signal = open[i].anySignal;
+    const running &r = open[i];
+    n.signal = r.fixSignal != 0 ? r.fixSignal : r.anySignal;
+    n.encrypted = r.encrypted;
+    n.adhoc = r.adhoc;
+    n.minLat = r.minLat;
+    n.minLon = r.minLon;
+    n.maxLat = r.maxLat;
+    n.maxLon = r.maxLon;
+    n.seen[0] = r.seen[0];
+    n.seen[1] = r.seen[1];
     if (n.ssid.empty())
       n.ssid = "<no ssid>";
   }
@@ -571,9 +768,12 @@ public:
         std::min<std::size_t>(log_.networks.size(), INT32_MAX));
   }
   void forEach(const visitor &visit) override {
-    for (const wiglecsvNetwork &n : log_.networks)
-      if (!visit(n.record(), ns1Points(n.points)))
+    std::vector<gpsPoint> points;
+    for (std::size_t i = 0; i < log_.networks.size(); ++i) {
+      log_.points(i, points);
+      if (!visit(log_.networks[i].record(), ns1Points(points)))
         return;
+    }
   }
   std::string failure() const override {
     return log_.damageLine == 0 ? ""

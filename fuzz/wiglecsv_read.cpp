@@ -7,10 +7,12 @@
 #ifdef CORVANE
 #include "corvane.h"
 using wiglecsvRead = wiglecsvLog;
+#define POINT_VECTOR std::vector<gpsPoint>
 #else
 #include "input.h"
 #include "wiglecsv.h"
 using wiglecsvRead = wiglecsvContent;
+#define POINT_VECTOR std::vector<kisgps>
 #endif
 
 #include <zlib.h>
@@ -45,7 +47,7 @@ bool sameNetworks(const wiglecsvRead &a, const wiglecsvRead &b) {
   for (std::size_t i = 0; i < a.networks.size(); ++i) {
     const auto &x = a.networks[i], &y = b.networks[i];
     if (x.bssid != y.bssid || x.ssid != y.ssid || x.signal != y.signal ||
-        x.points.size() != y.points.size() || x.encrypted != y.encrypted ||
+        a.pointCount(i) != b.pointCount(i) || x.encrypted != y.encrypted ||
         x.adhoc != y.adhoc || x.seen[0] != y.seen[0] || x.seen[1] != y.seen[1])
       return false;
   }
@@ -70,7 +72,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
                    "the same networks read through gzip");
 
   std::set<std::string> macs;
-  for (const auto &n : log.networks) {
+  POINT_VECTOR points;
+  for (std::size_t i = 0; i < log.networks.size(); ++i) {
+    const auto &n = log.networks[i];
+    log.points(i, points);
     fuzzing::require(
         !n.bssid.empty() &&
             std::none_of(n.bssid.begin(), n.bssid.end(),
@@ -78,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
         "an upper-case MAC");
     fuzzing::require(macs.insert(n.bssid).second, "a MAC of its own");
     std::int32_t strongest = 0;
-    for (const auto &p : n.points) {
+    for (const auto &p : points) {
       fuzzing::require(std::isfinite(p.lat) && std::isfinite(p.lon) &&
                            !(p.lat == 0.0 && p.lon == 0.0),
                        "points are fixes");
@@ -88,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
       if (p.signal != 0 && (strongest == 0 || p.signal > strongest))
         strongest = p.signal;
     }
-    if (n.points.empty())
+    if (points.empty())
       fuzzing::require(n.minLat == 0.0 && n.maxLat == 0.0 && n.minLon == 0.0 &&
                            n.maxLon == 0.0,
                        "no box without a point");

@@ -135,7 +135,7 @@ TEST(readWiglecsv, GroupsRowsByMacInOrderOfFirstRow) {
   EXPECT_EQ(first.bssid, "AA:BB:CC:00:00:02");
   EXPECT_EQ(first.ssid, "late"); // the first name any row gives
   EXPECT_EQ(first.signal, -80);  // the strongest with a fix
-  EXPECT_EQ(first.points.size(), 1u);
+  EXPECT_EQ(log.pointCount(0), 1u);
   EXPECT_EQ(first.seen[0], 1718460001);
   EXPECT_EQ(first.seen[1], 1718460009);
   const wiglecsvNetwork &second = log.networks[1];
@@ -143,12 +143,17 @@ TEST(readWiglecsv, GroupsRowsByMacInOrderOfFirstRow) {
   EXPECT_TRUE(second.encrypted);
   EXPECT_EQ(second.channel.bits, 1u << 6);
   EXPECT_EQ(second.signal, -61);
-  ASSERT_EQ(second.points.size(), 2u);
+  ASSERT_EQ(log.pointCount(1), 2u);
   EXPECT_DOUBLE_EQ(second.minLat, 40.1);
   EXPECT_DOUBLE_EQ(second.maxLat, 40.3);
   EXPECT_DOUBLE_EQ(second.minLon, -105.1);
   EXPECT_DOUBLE_EQ(second.maxLon, -105.0);
-  EXPECT_DOUBLE_EQ(second.points[1].alt, 1600.0);
+  std::vector<gpsPoint> points;
+  log.points(1, points);
+  ASSERT_EQ(points.size(), 2u);
+  EXPECT_DOUBLE_EQ(points[0].lat, 40.1);
+  EXPECT_DOUBLE_EQ(points[1].alt, 1600.0);
+  EXPECT_EQ(points[1].signal, -70);
 }
 
 TEST(readWiglecsv, ExtraFieldsBelongToTheName) {
