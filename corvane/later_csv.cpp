@@ -78,7 +78,11 @@ laterLayout laterLayoutOf(std::string_view header) {
     }
   for (laterLayout::column c : needed)
     if (layout.at[c] < 0) {
-      layout.missing = names[c];
+      // A column is named as the layout calls it.
+      layout.missing = !layout.oldest ? names[c]
+                       : c == laterLayout::firstTime ? "First"
+                       : c == laterLayout::lastTime  ? "Last"
+                                                     : names[c];
       break;
     }
   return layout;

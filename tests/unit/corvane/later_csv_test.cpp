@@ -82,4 +82,20 @@ TEST(laterLayoutOf, NamesTheFirstMissingColumn) {
   EXPECT_FALSE(laterLayoutOf("Network;NetType;ESSID;BSSID;First;").later);
 }
 
+TEST(laterLayoutOf, NamesAMissingTimeAsTheLayoutBeforeCallsIt) {
+  // Kismet before 2.4.5 calls the times First and Last.
+  const std::string before245 =
+      "Network;NetType;ESSID;BSSID;Info;Channel;Maxrate;WEP;LLC;Data;Crypt;"
+      "Weak;Total;First;Last;GPSMinLat;GPSMinLon;GPSMinAlt;GPSMinSpd;"
+      "GPSMaxLat;GPSMaxLon;GPSMaxAlt;GPSMaxSpd;";
+  EXPECT_TRUE(laterLayoutOf(before245).missing.empty());
+  for (const char *time : {"First;", "Last;"}) {
+    std::string header = before245;
+    header.replace(header.find(time), std::string(time).size(), "");
+    const laterLayout layout = laterLayoutOf(header);
+    EXPECT_TRUE(layout.oldest);
+    EXPECT_EQ(layout.missing + ";", time);
+  }
+}
+
 } // namespace
