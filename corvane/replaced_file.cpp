@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -122,6 +123,42 @@ fs::perms newFilePerms() {
 #endif
 }
 
+/// Asks the system to put the bytes of the file at \p path on the disk, so
+/// that a crash or a power cut after the rename cannot leave the output
+/// short or empty with the old one gone.
+bool flushToDisk(const std::string &path) {
+#ifdef _WIN32
+  const int fd = _open(path.c_str(), _O_RDWR | _O_BINARY);
+  if (fd < 0)
+    return false;
+  const bool flushed = _commit(fd) == 0;
+  return _close(fd) == 0 && flushed;
+#else
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0)
+    return false;
+  const bool flushed = fsync(fd) == 0;
+  return close(fd) == 0 && flushed;
+#endif
+}
+
+/// Puts the folder's new entry on the disk: the renamed output. A file
+/// system that cannot flush a folder (EINVAL) keeps its entries as it will.
+bool flushFolder(const std::string &path) {
+#ifdef _WIN32
+  (void)path;
+  return true; // NTFS journals the rename itself
+#else
+  const fs::path folder = fs::path(path).parent_path();
+  const int fd =
+      ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0)
+    return false;
+  const bool flushed = fsync(fd) == 0 || errno == EINVAL;
+  return close(fd) == 0 && flushed;
+#endif
+}
+
 bool moveOver(const std::string &from, const std::string &to) {
 #ifdef _WIN32
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
@@ -171,11 +208,12 @@ bool replacedFile::commit(std::ofstream &out) {
     out.close(); // closed already by a caller that checks both of two
   if (temp_.empty())
     return !out.fail();
-  const bool done = !out.fail() && moveOver(temp_, target_);
-  if (done)
+  const bool moved =
+      !out.fail() && flushToDisk(temp_) && moveOver(temp_, target_);
+  if (moved)
     temp_.clear();
   discard(out);
-  return done;
+  return moved && flushFolder(target_);
 }
 
 void replacedFile::discard(std::ofstream &out) {

@@ -24,9 +24,12 @@ public:
   bool open(const std::string &path, std::ofstream &out,
             std::ios::openmode mode);
 
-  /// Closes \p out and puts the new file in the output's place, with the
-  /// permission bits of the file it replaces. False, with the new file
-  /// removed and the old one whole, where writing or the renaming failed.
+  /// Closes \p out, puts the new file's bytes on the disk and the new file
+  /// in the output's place, with the permission bits of the file it
+  /// replaces, then puts the folder's entry on the disk. False, with the
+  /// new file removed and the old one whole, where writing, flushing or
+  /// the renaming failed; false too where the folder could not be flushed
+  /// (the output is then in place, but may not survive a power cut).
   bool commit(std::ofstream &out);
 
   /// Closes \p out and removes the new file.

@@ -520,6 +520,59 @@ def replaced_outputs(r):
                 not left, str(sorted(left)))
 
 
+def durable_outputs(r):
+    """Each output's bytes are put on the disk before it replaces the old
+    one, and its folder's entry after (traced with strace, which also makes
+    those flushes fail): a failed flush of the new file is a write error
+    that keeps the old output; a failed flush of the folder, once the output
+    is in place, is reported too."""
+    import re
+    strace = shutil.which("strace")
+    if not strace:
+        r.check("strace is there to trace the flushes", False, "")
+        return
+    folder = r.folder("durable")
+    survey_inputs(folder, 3)
+    runs = {"brantle": (["-kwS", "survey.csv", "out.txt"], ["out.txt"],
+                        b"*ERROR = COULD NOT WRITE OUTPUT FILE"),
+            "corvane": (["survey.csv", "survey.gps", "out.ns1"], ["out.ns1"],
+                        b"Error: cannot write out.ns1"),
+            "siftel": (["survey.txt", "all.txt", "no.txt"],
+                       ["all.txt", "no.txt"], b"Error: cannot write")}
+    trace = os.path.join(r.work, "durable.trace")
+    for program, (args, outputs, message) in runs.items():
+        def traced(inject):
+            for name in outputs:
+                with open(os.path.join(folder, name), "wb") as f:
+                    f.write(OLD)
+            before = set(os.listdir(folder))
+            status, text = r.run(strace, ["-f", "-qq", "-o", trace, "-e",
+                                          "trace=fsync,rename,renameat,"
+                                          "renameat2"] + inject +
+                                 [os.path.join(r.bin, program)] + args, folder)
+            calls = [line.split(None, 1)[1] for line in open(trace)
+                     if " " in line]
+            return status, text, calls, set(os.listdir(folder)) - before
+        status, text, calls, new = traced([])
+        order = ["fsync" if c.startswith("fsync") else "rename" for c in calls]
+        want = ["fsync", "rename", "fsync"] * len(outputs)
+        r.check("%s: each output flushed, renamed, its folder flushed" %
+                program, status == 0 and order == want and not new,
+                "%r %r" % (status, calls))
+        status, text, calls, new = traced(["-e", "inject=fsync:error=EIO:when=1"])
+        kept = all(open(os.path.join(folder, n), "rb").read() == OLD
+                   for n in outputs)
+        r.check("%s: a new file that cannot be flushed is a write error; "
+                "the old output stays, no new file" % program,
+                status == 1 and message in text and kept and not new,
+                "%r %r" % (status, text[-200:]))
+        status, text, calls, new = traced(["-e", "inject=fsync:error=EIO:when=2"])
+        replaced = open(os.path.join(folder, outputs[0]), "rb").read() != OLD
+        r.check("%s: a folder that cannot be flushed is reported, status 1"
+                % program, status == 1 and message in text and replaced and
+                not new, "%r %r" % (status, text[-200:]))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin")
@@ -537,6 +590,7 @@ def main():
     special_inputs(r, a.sample)
     full_disk(r, a.sample)
     survey_logs_as_outputs(r, a.sample)
+    durable_outputs(r)
     replaced_outputs(r)
     if not a.no_memory_limit:  # sanitizers need more address space than that
         memory_limit(r)
