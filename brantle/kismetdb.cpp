@@ -272,13 +272,30 @@ constexpr const char *apFilter =
     "upper(json_extract(CAST(device AS TEXT), "
     "'$.\"dot11.device\".\"dot11.device.last_bssid\"')) = upper(devmac)))";
 
+/// The rowids of the access points in the order of their first time. The
+/// records are then read one by one by rowid: sorting whole rows would copy
+/// every device's JSON into SQLite's temporary sort file and back.
+bool accessPointOrder(sqlite3 *db, std::vector<std::int64_t> &order) {
+  statement rows(db, std::string("SELECT rowid") + apFilter +
+                         " ORDER BY first_time, rowid");
+  if (!rows)
+    return false;
+  int step;
+  while ((step = sqlite3_step(rows.get())) == SQLITE_ROW)
+    order.push_back(sqlite3_column_int64(rows.get(), 0));
+  return step == SQLITE_DONE;
+}
+
 } // namespace
 
 struct kismetdbReader::impl {
   untouchedDatabase file; // closed after the connection
   sqlite3 *db = nullptr;
   double positionScale = 1.0; // 1e-5 for db_version 4
-  std::unique_ptr<statement> devices;
+  std::unique_ptr<statement> devices; // one access point by its rowid
+  std::vector<std::int64_t> order;     // the rowids, read at the first
+  bool ordered = false;
+  std::size_t nextRow = 0;
   std::int32_t number = 0;
   // Memory holds the kept points and a few bytes an access point, whatever
   // the number of packets: an access point's MAC as a number in a sorted
@@ -362,8 +379,7 @@ kismetdbReader::kismetdbReader(const std::string &path)
   d.devices = std::make_unique<statement>(
       d.db, std::string("SELECT devmac, first_time, last_time, "
                         "strongest_signal, min_lat, min_lon, max_lat, "
-                        "max_lon, device") +
-                apFilter + " ORDER BY first_time, rowid");
+                        "max_lon, device FROM devices WHERE rowid = ?"));
   if (!*d.devices)
     error_ = d.message();
 }
@@ -545,11 +561,20 @@ bool kismetdbReader::next(kismet &rec) {
   impl &d = *impl_;
   if (!ok())
     return false;
-  sqlite3_stmt *row = d.devices->get();
-  const int step = sqlite3_step(row);
-  if (step != SQLITE_ROW) {
-    if (step != SQLITE_DONE)
+  if (!d.ordered) {
+    d.ordered = true;
+    if (!accessPointOrder(d.db, d.order)) {
       error_ = d.message();
+      return false;
+    }
+  }
+  if (d.nextRow == d.order.size())
+    return false;
+  sqlite3_stmt *row = d.devices->get();
+  sqlite3_reset(row);
+  sqlite3_bind_int64(row, 1, d.order[d.nextRow++]);
+  if (sqlite3_step(row) != SQLITE_ROW) {
+    error_ = d.message();
     return false;
   }
   rec = kismet();

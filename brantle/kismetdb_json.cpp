@@ -12,22 +12,23 @@
 //       "dot11.device.responded_ssid_map": [ ... ], probe responses
 //       "dot11.device.last_beaconed_ssid": "..."    before 2019-12
 //     }, ... }
-// A record runs to 13 kB, most of it histories that no fact comes from, so
-// it is read as a stream of parser events and only the facts are kept. A
-// name that an object holds twice counts with its last value, in the place
-// of its first.
+// A record runs to 13 kB, most of it histories that no fact comes from. It
+// is parsed whole by simdjson, which checks the whole text (a damaged record
+// gives no facts), at a gigabyte a second, and only the names that a fact
+// comes from are looked at. A name that an object holds twice counts with
+// its last value, in the place of its first.
 #include "kismetdb.h"
 #include "numbers.h"
 #include "scan.h"
 
-#include <nlohmann/json.hpp>
+#include <simdjson.h>
 
 #include <algorithm>
 #include <vector>
 
 namespace {
 
-using json = nlohmann::json;
+using element = simdjson::dom::element;
 
 /// An SSID record as far as a fact needs it.
 struct ssidRecord {
@@ -38,267 +39,254 @@ struct ssidRecord {
 
 /// The records of a map, in order; an object's records are keyed.
 struct ssidMap {
-  std::vector<std::string> keys; // for a map that is an object
+  std::vector<std::string_view> keys; // for a map that is an object
   std::vector<ssidRecord> records;
   std::vector<bool> isRecord; // an element that is an object
 };
 
-/// A value a fact is taken from: a string, an integer or anything else.
+/// A value a fact is taken from: a string, an integer (a boolean counts as
+/// 1 or 0 where a flag is read), a real or anything else.
 struct scalar {
   enum { none, text, integer, real } kind = none;
-  std::string string;
+  std::string_view string;
   std::int64_t number = 0;
-  double fraction = 0.0; // a real's value
+  double fraction = 0.0; // a real's value: a frequency, from 2019 to 2020
+  bool boolean = false;
 };
 
-class factsReader : public nlohmann::json_sax<json> {
-public:
-  // The roles of the containers open along the path.
-  enum role {
-    other,
-    top,
-    signal,
-    dot11,
-    advertised,
-    responded,
-    advertisedRecord,
-    respondedRecord,
-  };
+scalar scalarOf(element value) {
+  scalar v;
+  switch (value.type()) {
+  case simdjson::dom::element_type::STRING:
+    v.kind = scalar::text;
+    v.string = value.get_string().value_unsafe();
+    break;
+  case simdjson::dom::element_type::INT64:
+    v.kind = scalar::integer;
+    v.number = value.get_int64().value_unsafe();
+    break;
+  case simdjson::dom::element_type::UINT64:
+    v.kind = scalar::integer;
+    v.number = static_cast<std::int64_t>(value.get_uint64().value_unsafe());
+    break;
+  case simdjson::dom::element_type::DOUBLE:
+    v.kind = scalar::real;
+    v.fraction = value.get_double().value_unsafe();
+    break;
+  case simdjson::dom::element_type::BOOL:
+    v.kind = scalar::integer;
+    v.number = value.get_bool().value_unsafe() ? 1 : 0;
+    v.boolean = true;
+    break;
+  default: // null, an array, an object
+    break;
+  }
+  return v;
+}
 
+/// A number where one is read: booleans are none.
+scalar numberOf(element value) {
+  scalar v = scalarOf(value);
+  return v.boolean ? scalar{} : v;
+}
+
+/// What the record tells, read from its parsed document: only the names
+/// that a fact comes from are looked at.
+struct deviceRecord {
   scalar crypt, channel, frequency, noise, typeset, lastBeaconed;
   bool dot11IsObject = false;
   bool signalIsObject = false;
-  ssidMap maps[2];             // advertised, responded
-  bool mapIsContainer[2] = {}; // an array or an object
+  ssidMap maps[2]; // advertised, responded
 
-  bool null() override { return value(scalar{}); }
-  bool boolean(bool on) override {
-    scalar v;
-    v.kind = scalar::integer; // counts only where a flag is read
-    v.number = on ? 1 : 0;
-    isBoolean_ = true;
-    const bool ok = value(v);
-    isBoolean_ = false;
-    return ok;
-  }
-  bool number_integer(number_integer_t n) override {
-    scalar v;
-    v.kind = scalar::integer;
-    v.number = n;
-    return value(v);
-  }
-  bool number_unsigned(number_unsigned_t n) override {
-    scalar v;
-    v.kind = scalar::integer;
-    v.number = static_cast<std::int64_t>(n);
-    return value(v);
-  }
-  bool number_float(number_float_t n, const string_t &) override {
-    scalar v;
-    v.kind = scalar::real; // a frequency, from 2019 to 2020
-    v.fraction = n;
-    return value(v);
-  }
-  bool string(string_t &text) override {
-    scalar v;
-    v.kind = scalar::text;
-    v.string = std::move(text);
-    return value(v);
-  }
-  bool binary(binary_t &) override { return value(scalar{}); }
-  bool start_object(std::size_t) override { return open(true); }
-  bool start_array(std::size_t) override { return open(false); }
-  bool end_object() override { return close(); }
-  bool end_array() override { return close(); }
-  bool key(string_t &name) override {
-    frames_.back().key = std::move(name);
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string &,
-                   const nlohmann::detail::exception &) override {
-    return false;
-  }
-
-private:
-  struct frame {
-    role what;
-    bool object;
-    std::string key;
-    std::size_t element = 0; // of the map a record belongs to
-  };
-
-  /// The role of a value at the current place, and the map it is in.
-  role roleHere(int &map) const {
-    map = -1;
-    if (frames_.empty())
-      return top;
-    const frame &f = frames_.back();
-    switch (f.what) {
-    case top:
-      if (f.key == "kismet.device.base.signal")
-        return signal;
-      if (f.key == "dot11.device")
-        return dot11;
-      return other;
-    case dot11:
-      if (f.key == "dot11.device.advertised_ssid_map")
-        return advertised;
-      if (f.key == "dot11.device.responded_ssid_map")
-        return responded;
-      return other;
-    case advertised:
-      map = 0;
-      return advertisedRecord;
-    case responded:
-      map = 1;
-      return respondedRecord;
-    default:
-      return other;
+  void readTop(simdjson::dom::object top) {
+    for (const auto field : top) {
+      const std::string_view key = field.key;
+      if (key == "kismet.device.base.crypt")
+        crypt = scalarOf(field.value);
+      else if (key == "kismet.device.base.channel")
+        channel = scalarOf(field.value);
+      else if (key == "kismet.device.base.frequency")
+        frequency = scalarOf(field.value);
+      else if (key == "kismet.device.base.signal")
+        readSignal(field.value);
+      else if (key == "dot11.device")
+        readDot11(field.value);
     }
   }
 
-  /// The element of map \p m that the value at the current place is: a new
-  /// one, or for a name an object map already holds, that one.
-  std::size_t element(int m) {
-    ssidMap &map = maps[m];
-    const frame &f = frames_.back();
-    if (f.object) {
-      const auto at = std::find(map.keys.begin(), map.keys.end(), f.key);
-      if (at != map.keys.end())
-        return static_cast<std::size_t>(at - map.keys.begin());
-      map.keys.push_back(f.key);
-    }
-    map.records.emplace_back();
-    map.isRecord.push_back(false);
-    return map.records.size() - 1;
+  // A name given again: the facts of its earlier value go.
+  void readSignal(element value) {
+    noise = scalar{};
+    signalIsObject = value.is_object();
+    if (!signalIsObject)
+      return;
+    const simdjson::dom::object signal = value.get_object().value_unsafe();
+    for (const auto field : signal)
+      if (field.key == "kismet.common.signal.max_noise")
+        noise = numberOf(field.value);
   }
 
-  bool open(bool object) {
-    int m = -1;
-    const role what = roleHere(m);
-    frame f{other, object, {}, 0};
-    if (frames_.empty()) {
-      f.what = object ? top : other;
-      topIsObject_ = object;
-    } else if (what == signal || what == dot11) {
-      // A new value of the name: the facts of the old one go.
-      if (what == signal) {
-        signalIsObject = object;
-        noise = scalar{};
-      } else {
-        dot11IsObject = object;
-        typeset = lastBeaconed = scalar{};
-        for (int i = 0; i < 2; ++i) {
-          maps[i] = ssidMap{};
-          mapIsContainer[i] = false;
-        }
+  void readDot11(element value) {
+    typeset = lastBeaconed = scalar{};
+    for (ssidMap &map : maps)
+      map = ssidMap{};
+    dot11IsObject = value.is_object();
+    if (!dot11IsObject)
+      return;
+    const simdjson::dom::object dot11 = value.get_object().value_unsafe();
+    for (const auto field : dot11) {
+      const std::string_view key = field.key;
+      if (key == "dot11.device.typeset")
+        typeset = numberOf(field.value);
+      else if (key == "dot11.device.last_beaconed_ssid")
+        lastBeaconed = scalarOf(field.value);
+      else if (key == "dot11.device.advertised_ssid_map")
+        readMap(maps[0], field.value);
+      else if (key == "dot11.device.responded_ssid_map")
+        readMap(maps[1], field.value);
+    }
+  }
+
+  /// A map of SSID records: an array, or an object keyed by checksum, in
+  /// which a key given again names its first element.
+  static void readMap(ssidMap &map, element value) {
+    map = ssidMap{};
+    if (value.is_array()) {
+      const simdjson::dom::array items = value.get_array().value_unsafe();
+      for (const element item : items)
+        readRecord(map, map.records.size(), item);
+    } else if (value.is_object()) {
+      const simdjson::dom::object items = value.get_object().value_unsafe();
+      for (const auto field : items) {
+        const auto at = std::find(map.keys.begin(), map.keys.end(), field.key);
+        const std::size_t e = static_cast<std::size_t>(at - map.keys.begin());
+        if (at == map.keys.end())
+          map.keys.push_back(field.key);
+        readRecord(map, e, field.value);
       }
-      f.what = object ? what : other;
-    } else if (what == advertised || what == responded) {
-      const int i = what == advertised ? 0 : 1;
-      maps[i] = ssidMap{};
-      mapIsContainer[i] = true;
-      f.what = what;
-    } else if (what == advertisedRecord || what == respondedRecord) {
-      f.element = element(m);
-      maps[m].records[f.element] = ssidRecord{};
-      maps[m].isRecord[f.element] = object;
-      f.what = object ? what : other;
-    } else {
-      assign(scalar{});
     }
-    frames_.push_back(std::move(f));
-    return true;
   }
 
-  bool close() {
-    frames_.pop_back();
-    return true;
-  }
-
-  bool value(const scalar &v) {
-    if (frames_.empty())
-      return true; // a document that is no object
-    int m = -1;
-    const role what = roleHere(m);
-    if (what == signal) {
-      signalIsObject = false;
-      noise = scalar{};
-    } else if (what == dot11) {
-      dot11IsObject = false;
-      typeset = lastBeaconed = scalar{};
-      for (int i = 0; i < 2; ++i) {
-        maps[i] = ssidMap{};
-        mapIsContainer[i] = false;
-      }
-    } else if (what == advertised || what == responded) {
-      const int i = what == advertised ? 0 : 1;
-      maps[i] = ssidMap{};
-      mapIsContainer[i] = false;
-    } else if (what == advertisedRecord || what == respondedRecord) {
-      const std::size_t e = element(m);
-      maps[m].records[e] = ssidRecord{};
-      maps[m].isRecord[e] = false;
-    } else {
-      assign(v);
+  static void readRecord(ssidMap &map, std::size_t e, element value) {
+    if (e == map.records.size()) {
+      map.records.emplace_back();
+      map.isRecord.push_back(false);
     }
-    return true;
-  }
-
-  /// A value under a name that a fact is taken from; a container there is
-  /// no string and no integer.
-  void assign(const scalar &v) {
-    const frame &f = frames_.back();
-    if (f.what == top) {
-      if (f.key == "kismet.device.base.crypt")
-        crypt = v;
-      else if (f.key == "kismet.device.base.channel")
-        channel = v;
-      else if (f.key == "kismet.device.base.frequency")
-        frequency = v;
-    } else if (f.what == signal) {
-      if (f.key == "kismet.common.signal.max_noise")
-        noise = isBoolean_ ? scalar{} : v;
-    } else if (f.what == dot11) {
-      if (f.key == "dot11.device.typeset")
-        typeset = isBoolean_ ? scalar{} : v;
-      else if (f.key == "dot11.device.last_beaconed_ssid")
-        lastBeaconed = v;
-    } else if (f.what == advertisedRecord || f.what == respondedRecord) {
-      ssidRecord &r =
-          maps[f.what == advertisedRecord ? 0 : 1].records[f.element];
-      if (f.key == "dot11.advertisedssid.cloaked")
+    ssidRecord &r = map.records[e];
+    r = ssidRecord{};
+    map.isRecord[e] = value.is_object();
+    if (!map.isRecord[e])
+      return;
+    const simdjson::dom::object record = value.get_object().value_unsafe();
+    for (const auto field : record) {
+      const std::string_view key = field.key;
+      if (key == "dot11.advertisedssid.cloaked") {
+        const scalar v = scalarOf(field.value);
         r.cloaked = v.kind == scalar::integer && v.number != 0;
-      else if (f.key == "dot11.advertisedssid.probe_response")
+      } else if (key == "dot11.advertisedssid.probe_response") {
+        const scalar v = scalarOf(field.value);
         r.probeResponse = v.kind == scalar::integer && v.number != 0;
-      else if (f.key == "dot11.advertisedssid.ssid")
-        r.ssid = v.kind == scalar::text ? v.string : std::string();
+      } else if (key == "dot11.advertisedssid.ssid") {
+        const scalar v = scalarOf(field.value);
+        r.ssid = v.kind == scalar::text ? std::string(v.string) : std::string();
+      }
     }
   }
-
-  std::vector<frame> frames_;
-  bool topIsObject_ = false;
-  bool isBoolean_ = false;
-
-public:
-  bool topIsObject() const { return topIsObject_; }
 };
 
 std::string textOf(const scalar &v) {
-  return v.kind == scalar::text ? v.string : std::string();
+  return v.kind == scalar::text ? std::string(v.string) : std::string();
 }
 
 /// The name of a record of a map: empty where it is cloaked.
 std::string nameOf(const ssidRecord &r) { return r.cloaked ? "" : r.ssid; }
 
+/// The text with every integer beyond 64 bits written as a real ("1e30"
+/// digits followed by ".0"): JSON has no limit to its integers, and such a
+/// number is read as a real, as any reader of a whole document reads it.
+std::string withBigIntegersAsReals(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 16);
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (inString) {
+      out += c;
+      if (c == '\\' && i + 1 < text.size())
+        out += text[++i];
+      else if (c == '"')
+        inString = false;
+      ++i;
+      continue;
+    }
+    if (c == '"') {
+      inString = true;
+      out += c;
+      ++i;
+      continue;
+    }
+    if (c != '-' && (c < '0' || c > '9')) {
+      out += c;
+      ++i;
+      continue;
+    }
+    // A number: its digits, then whether a fraction or exponent follows.
+    std::size_t end = i + (c == '-' ? 1 : 0);
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+      ++end;
+    const std::string_view digits = text.substr(i, end - i);
+    out += digits;
+    const bool integer = end >= text.size() ||
+                         (text[end] != '.' && text[end] != 'e' &&
+                          text[end] != 'E');
+    const std::string_view magnitude = digits.substr(c == '-' ? 1 : 0);
+    const std::string_view limit =
+        c == '-' ? "9223372036854775808" : "18446744073709551615";
+    if (integer && (magnitude.size() > limit.size() ||
+                    (magnitude.size() == limit.size() && magnitude > limit)))
+      out += ".0";
+    i = end;
+  }
+  return out;
+}
+
+/// The parsed document of a device record, or an error where the text is
+/// no JSON. The parser keeps its memory from record to record; \p copy
+/// holds the text where it had to be rewritten.
+simdjson::simdjson_result<element> parseRecord(std::string_view text,
+                                               std::string &copy) {
+  static thread_local simdjson::dom::parser parser;
+  // A byte-order mark before the document is no part of it.
+  if (text.substr(0, 3) == "\xEF\xBB\xBF")
+    text.remove_prefix(3);
+  // Deep enough for any record a database holds: nesting is bounded by the
+  // record's length.
+  if (parser.max_depth() < text.size() / 2 + 2 &&
+      parser.allocate(parser.capacity(), text.size() / 2 + 2) !=
+          simdjson::SUCCESS)
+    return simdjson::MEMALLOC;
+  auto document = parser.parse(text.data(), text.size());
+  if (!document.error())
+    return document;
+  // simdjson refuses an integer beyond 64 bits; another error stays.
+  copy = withBigIntegersAsReals(text);
+  if (copy.size() == text.size())
+    return document;
+  return parser.parse(copy.data(), copy.size());
+}
+
 } // namespace
 
 kismetdbFacts kismetdbDeviceFacts(std::string_view text) {
   kismetdbFacts facts;
-  factsReader reader;
-  if (!json::sax_parse(text.begin(), text.end(), &reader) ||
-      !reader.topIsObject())
+  std::string copy;
+  const auto document = parseRecord(text, copy);
+  if (document.error() || !document.value_unsafe().is_object())
     return facts;
+  const simdjson::dom::object top =
+      document.value_unsafe().get_object().value_unsafe();
+  deviceRecord reader;
+  reader.readTop(top);
 
   const std::string crypt = textOf(reader.crypt);
   facts.encrypted = !crypt.empty() && crypt != "Open" && crypt != "None";

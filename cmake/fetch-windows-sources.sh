@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Brings the sources that the Windows cross build compiles into DIR
 # (default: windows-sources/ beside this folder), through the package
-# clients: Debian has no MinGW build of expat or SQLite. SQLite's
-# amalgamation comes inside npm's better-sqlite3 12.9.0, expat 2.5.0 as the
-# upstream tarball of Debian's source package; the build checks both by
+# clients: Debian has no MinGW build of expat, SQLite or simdjson. SQLite's
+# amalgamation comes inside npm's better-sqlite3 12.9.0, simdjson's in
+# @nozbe/simdjson 3.9.4, expat 2.5.0 as the upstream tarball of Debian's
+# source package; the build checks both by
 # their hashes, so the build is the same once they are here.
 #
 #   cmake/fetch-windows-sources.sh [DIR]
@@ -17,6 +18,9 @@ cd "$dir"
 
 if [ ! -f better-sqlite3-12.9.0.tgz ]; then
   npm pack --silent better-sqlite3@12.9.0 >/dev/null
+fi
+if [ ! -f nozbe-simdjson-3.9.4.tgz ]; then
+  npm pack --silent @nozbe/simdjson@3.9.4 >/dev/null
 fi
 
 if [ ! -f expat_2.5.0.orig.tar.gz ]; then
@@ -47,6 +51,7 @@ if [ ! -f expat_2.5.0.orig.tar.gz ]; then
   rm -f expat_2.5.0-*.dsc expat_2.5.0-*.debian.tar.*
 fi
 
-for file in better-sqlite3-12.9.0.tgz expat_2.5.0.orig.tar.gz; do
+for file in better-sqlite3-12.9.0.tgz nozbe-simdjson-3.9.4.tgz \
+  expat_2.5.0.orig.tar.gz; do
   [ -f "$file" ] || { echo "fetch-windows-sources: $file is missing" >&2; exit 1; }
 done

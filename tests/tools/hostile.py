@@ -533,6 +533,10 @@ def durable_outputs(r):
         return
     folder = r.folder("durable")
     survey_inputs(folder, 3)
+    # LeakSanitizer cannot run under a tracer.
+    saved = os.environ.get("ASAN_OPTIONS")
+    os.environ["ASAN_OPTIONS"] = (saved + ":" if saved else "") + \
+        "detect_leaks=0"
     runs = {"brantle": (["-kwS", "survey.csv", "out.txt"], ["out.txt"],
                         b"*ERROR = COULD NOT WRITE OUTPUT FILE"),
             "corvane": (["survey.csv", "survey.gps", "out.ns1"], ["out.ns1"],
@@ -550,8 +554,9 @@ def durable_outputs(r):
                                           "trace=fsync,rename,renameat,"
                                           "renameat2"] + inject +
                                  [os.path.join(r.bin, program)] + args, folder)
-            calls = [line.split(None, 1)[1] for line in open(trace)
-                     if " " in line]
+            calls = [c for c in (line.split(None, 1)[1] for line in open(trace)
+                                 if " " in line)
+                     if c.startswith(("fsync", "rename"))]
             return status, text, calls, set(os.listdir(folder)) - before
         status, text, calls, new = traced([])
         order = ["fsync" if c.startswith("fsync") else "rename" for c in calls]
@@ -571,6 +576,10 @@ def durable_outputs(r):
         r.check("%s: a folder that cannot be flushed is reported, status 1"
                 % program, status == 1 and message in text and replaced and
                 not new, "%r %r" % (status, text[-200:]))
+    if saved is None:
+        del os.environ["ASAN_OPTIONS"]
+    else:
+        os.environ["ASAN_OPTIONS"] = saved
 
 
 def main():
