@@ -205,8 +205,8 @@ beacon beaconOf(int dlt, const unsigned char *bytes, std::size_t size) {
   return b;
 }
 
-/// A MAC address text (six hexadecimal pairs joined by ':') as a number;
-/// false for any other text.
+} // namespace
+
 bool macKey(std::string_view text, std::uint64_t &key) {
   if (text.size() != 17)
     return false;
@@ -224,6 +224,8 @@ bool macKey(std::string_view text, std::uint64_t &key) {
   }
   return true;
 }
+
+namespace {
 
 /// A kept point: one second of one access point, the strongest packet of
 /// that second, chained to the access point's next point.
@@ -291,9 +293,9 @@ bool accessPointOrder(sqlite3 *db, std::vector<std::int64_t> &order) {
 struct kismetdbReader::impl {
   untouchedDatabase file; // closed after the connection
   sqlite3 *db = nullptr;
-  double positionScale = 1.0; // 1e-5 for db_version 4
+  double positionScale = 1.0;         // 1e-5 for db_version 4
   std::unique_ptr<statement> devices; // one access point by its rowid
-  std::vector<std::int64_t> order;     // the rowids, read at the first
+  std::vector<std::int64_t> order;    // the rowids, read at the first
   bool ordered = false;
   std::size_t nextRow = 0;
   std::int32_t number = 0;

@@ -33,6 +33,10 @@ kismetdbFacts kismetdbDeviceFacts(std::string_view json);
 /// each release its own way. A backslash that is no such escape stays.
 std::string kismetName(std::string_view text, int dbVersion);
 
+/// A MAC address text (six hexadecimal pairs joined by ':', either case) as
+/// a number; false for any other text.
+bool macKey(std::string_view text, std::uint64_t &key);
+
 /// Reads the access points of a .kismet database, opened read-only, one
 /// record at a time in the order of their first time.
 class kismetdbReader : public logReader {

@@ -12,10 +12,10 @@
 // starts a section with columns of its own. A row is one observation of a
 // network: the rows of a MAC are its track, and the network is made from
 // them as a .kismet access point is made from its packets.
-#include "wiglecsv.h"
 #include "input.h"
 #include "kismetdb.h"
 #include "numbers.h"
+#include "wiglecsv.h"
 
 #include <algorithm>
 #include <cctype>
@@ -170,7 +170,7 @@ private:
   std::istream &in_;
   std::vector<char> block_;
   std::size_t at_ = 0, got_ = 0;
-  std::string record_;               // the record's fields, one after another
+  std::string record_; // the record's fields, one after another
   std::vector<std::pair<std::size_t, std::size_t>> bounds_; // each field's
   unsigned long line_ = 1, startLine_ = 1;
   bool quoted_ = false, openQuote_ = false, ended_ = false;
@@ -442,36 +442,6 @@ bool wiglecsvChannel(std::string_view channel, std::string_view frequency,
 
 namespace {
 
-/// A MAC address text (six hexadecimal pairs joined by ':' or '-', either
-/// case) as a number; false for any other text.
-bool macNumber(std::string_view text, std::uint64_t &key) {
-  if (text.size() != 17)
-    return false;
-  key = 0;
-  for (std::size_t i = 0; i < 17; ++i) {
-    const char c = text[i];
-    if (i % 3 == 2) {
-      if (c != ':' && c != '-')
-        return false;
-      continue;
-    }
-    int digit;
-    if (c >= '0' && c <= '9')
-      digit = c - '0';
-    else if (c >= 'A' && c <= 'F')
-      digit = c - 'A' + 10;
-    else if (c >= 'a' && c <= 'f')
-      digit = c - 'a' + 10;
-    else
-      return false;
-    key = key << 4 | static_cast<std::uint64_t>(digit);
-  }
-  // The separator is part of the text: a '-' form is a MAC of its own.
-  if (text[2] == '-')
-    key |= std::uint64_t(1) << 48;
-  return true;
-}
-
 std::string upperCase(std::string_view text) {
   std::string upper(text);
   for (char &c : upper)
@@ -600,11 +570,13 @@ wiglecsvContent readWiglecsv(std::istream &in) {
       const std::size_t extra = fields.size() - s.names;
       const auto at = static_cast<std::size_t>(s.at[ssidColumn]);
       const std::string_view last = fields[at + extra];
-      fields[at] = std::string_view(
-          fields[at].data(),
-          static_cast<std::size_t>(last.data() + last.size() - fields[at].data()));
+      fields[at] =
+          std::string_view(fields[at].data(),
+                           static_cast<std::size_t>(last.data() + last.size() -
+                                                    fields[at].data()));
       fields.erase(fields.begin() + static_cast<std::ptrdiff_t>(at + 1),
-                   fields.begin() + static_cast<std::ptrdiff_t>(at + 1 + extra));
+                   fields.begin() +
+                       static_cast<std::ptrdiff_t>(at + 1 + extra));
     }
     auto field = [&](wigleColumn c) -> std::string_view {
       const int at = s.at[c];
@@ -621,7 +593,7 @@ wiglecsvContent readWiglecsv(std::istream &in) {
     // The network's entries are in memory that rows reach in no order: they
     // are fetched while the row's numbers are read.
     std::uint64_t number;
-    const bool isMac = macNumber(mac, number);
+    const bool isMac = macKey(mac, number);
     if (isMac)
       byNumber.prefetch(number);
     std::int64_t time = 0;
@@ -661,10 +633,9 @@ wiglecsvContent readWiglecsv(std::istream &in) {
     r.encrypted = r.encrypted || privacy;
     r.adhoc = r.adhoc || adhoc;
     if (!r.channelKnown)
-      r.channelKnown =
-          wiglecsvChannel(field(channelColumn), field(frequencyColumn),
-                          log.networks[index].channel,
-                          log.networks[index].band);
+      r.channelKnown = wiglecsvChannel(
+          field(channelColumn), field(frequencyColumn),
+          log.networks[index].channel, log.networks[index].band);
     if (timed) {
       if (!r.timeKnown || time < r.seen[0])
         r.seen[0] = time;

@@ -430,6 +430,10 @@ kismetdbFacts kismetdbDeviceFacts(std::string_view json);
 /// each release its own way. A backslash that is no such escape stays.
 std::string kismetName(std::string_view text, int dbVersion);
 
+/// A MAC address text (six hexadecimal pairs joined by ':', either case) as
+/// a number; false for any other text.
+bool macKey(std::string_view text, std::uint64_t &key);
+
 /// A .kismet database opened read-only.
 class kismetdbLog {
 public:

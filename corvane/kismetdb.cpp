@@ -112,7 +112,6 @@ private:
   std::filesystem::path copyDir_;
 };
 
-
 // The '+' keeps SQLite from the (phyname, devmac) index: through it, every
 // row is a seek into the table in MAC order, rereading its pages again and
 // again, where a scan reads each page once.
@@ -142,7 +141,7 @@ private:
   sqlite3_stmt *stmt_ = nullptr;
 };
 
-std::string textOf(sqlite3_stmt *stmt, int column) {
+std::string columnText(sqlite3_stmt *stmt, int column) {
   const auto *text = sqlite3_column_text(stmt, column);
   return text ? std::string(reinterpret_cast<const char *>(text),
                             static_cast<std::size_t>(
@@ -216,10 +215,6 @@ ns1Record kismetdbNetwork::record() const {
   return r;
 }
 
-namespace {
-
-/// A MAC address text (six hexadecimal pairs joined by ':') as a number;
-/// false for any other text.
 bool macKey(std::string_view text, std::uint64_t &key) {
   if (text.size() != 17)
     return false;
@@ -244,6 +239,8 @@ bool macKey(std::string_view text, std::uint64_t &key) {
   }
   return true;
 }
+
+namespace {
 
 /// A kept point: one second of one access point, the strongest packet of
 /// that second, chained to the access point's next point.
@@ -385,7 +382,7 @@ bool kismetdbLog::loadPoints(std::ostream &console) {
     std::vector<std::uint64_t> adhocMacs;
     while (aps && (step = sqlite3_step(aps.get())) == SQLITE_ROW) {
       ++d.apCount;
-      if (macKey(textOf(aps.get(), 0), key)) {
+      if (macKey(columnText(aps.get(), 0), key)) {
         d.macs.push_back(key);
         if (sqlite3_column_int(aps.get(), 1) != 0)
           adhocMacs.push_back(key);
@@ -410,7 +407,7 @@ bool kismetdbLog::loadPoints(std::ostream &console) {
   {
     statement info(d.db, "PRAGMA table_info(packets)");
     while (info && sqlite3_step(info.get()) == SQLITE_ROW)
-      have.push_back(textOf(info.get(), 1));
+      have.push_back(columnText(info.get(), 1));
   }
   std::vector<bool> unordered(d.macs.size());
   if (!have.empty()) {
@@ -530,7 +527,7 @@ bool kismetdbLog::forEach(
       error_ = d.message();
       return false;
     }
-    n.bssid = textOf(row, 0);
+    n.bssid = columnText(row, 0);
     n.seen[0] = sqlite3_column_int64(row, 1);
     n.seen[1] = sqlite3_column_int64(row, 2);
     const auto *device = static_cast<const char *>(sqlite3_column_blob(row, 8));

@@ -234,9 +234,9 @@ std::string withBigIntegersAsReals(std::string_view text) {
       ++end;
     const std::string_view digits = text.substr(i, end - i);
     out += digits;
-    const bool integer = end >= text.size() ||
-                         (text[end] != '.' && text[end] != 'e' &&
-                          text[end] != 'E');
+    const bool integer =
+        end >= text.size() ||
+        (text[end] != '.' && text[end] != 'e' && text[end] != 'E');
     const std::string_view magnitude = digits.substr(c == '-' ? 1 : 0);
     const std::string_view limit =
         c == '-' ? "9223372036854775808" : "18446744073709551615";

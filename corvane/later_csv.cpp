@@ -79,7 +79,7 @@ laterLayout laterLayoutOf(std::string_view header) {
   for (laterLayout::column c : needed)
     if (layout.at[c] < 0) {
       // A column is named as the layout calls it.
-      layout.missing = !layout.oldest ? names[c]
+      layout.missing = !layout.oldest                ? names[c]
                        : c == laterLayout::firstTime ? "First"
                        : c == laterLayout::lastTime  ? "Last"
                                                      : names[c];

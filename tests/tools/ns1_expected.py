@@ -360,7 +360,11 @@ def wiglecsv_networks(path):
     import calendar
     import csv
     import io
-    data = open(path, "rb").read().decode("latin-1")
+    data = open(path, "rb").read()
+    if data[:2] == b"\x1f\x8b":
+        import gzip
+        data = gzip.decompress(data)
+    data = data.decode("latin-1")
     names, order, nets = None, [], {}
     for row in csv.reader(io.StringIO(data, newline="")):
         if not row or row == [""]:

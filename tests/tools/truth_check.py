@@ -27,9 +27,6 @@ itself: its device's, or where the device has none (an ad-hoc network from
 compares the strongest signal and the ad-hoc flag.
 """
 import argparse
-import csv
-import gzip
-import io
 import json
 import os
 import shutil
@@ -39,6 +36,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from log_runs import run  # noqa: E402
+import ns1_expected  # noqa: E402
 
 TOLERANCE = 1e-5
 
@@ -71,41 +69,6 @@ def database_boxes(path):
             lons = [p[1] for p in heard[mac]]
             boxes[mac] = [min(lats), min(lons), max(lats), max(lons)]
     return boxes
-
-
-def wiglecsv_rows(path):
-    """Each MAC's Wi-Fi rows with a fix in a WiGLE CSV, as (lat, lon, rssi),
-    read by Python's csv module, columns by name."""
-    data = open(path, "rb").read()
-    if data[:2] == b"\x1f\x8b":
-        data = gzip.decompress(data)
-    rows, names = {}, None
-    for record in csv.reader(io.StringIO(data.decode("utf-8", "replace"))):
-        if not record:
-            continue
-        if record[0].startswith("WigleWifi-"):
-            names = None
-            continue
-        if names is None:
-            names = {name: i for i, name in enumerate(record)}
-            continue
-        if len(record) < len(names):
-            continue  # a row cut by the file's end
-        field = lambda name: record[names[name]] if name in names else ""
-        if field("Type") not in ("", "WIFI"):
-            continue
-        lat, lon = field("CurrentLatitude"), field("CurrentLongitude")
-        if not lat or not lon or (float(lat) == 0 and float(lon) == 0):
-            continue
-        rows.setdefault(field("MAC").upper(), []).append(
-            (float(lat), float(lon), int(field("RSSI") or 0)))
-    return rows
-
-
-def rows_boxes(rows):
-    return {mac: [min(p[0] for p in points), min(p[1] for p in points),
-                  max(p[0] for p in points), max(p[1] for p in points)]
-            for mac, points in rows.items()}
 
 
 def wiscan_networks(path):
@@ -267,7 +230,9 @@ def main():
     lost = tuple(x for x in options.privacy_lost.split(",") if x)
     boxes = database_boxes(options.log) if options.database_box else None
     if options.wiglecsv:
-        boxes = rows_boxes(wiglecsv_rows(options.log))
+        # The box of each network's rows with a fix, as the file gives it.
+        boxes = {c[3].decode(): [float(c[i]) for i in (18, 19, 22, 23)]
+                 for c, _, _ in ns1_expected.wiglecsv_networks(options.log)}
     failures = compare("brantle",
                        wiscan_networks(os.path.join(options.work, "out.txt")),
                        truth, stations, False, fixed, boxes, options.signal,
