@@ -256,9 +256,11 @@ std::string withBigIntegersAsReals(std::string_view text) {
 simdjson::simdjson_result<element> parseRecord(std::string_view text,
                                                std::string &copy) {
   static thread_local simdjson::dom::parser parser;
-  // A byte-order mark before the document is no part of it.
+  // A byte-order mark before the document is no part of it, and a NUL byte
+  // ends the text (inside a string it cuts the string short).
   if (text.substr(0, 3) == "\xEF\xBB\xBF")
     text.remove_prefix(3);
+  text = text.substr(0, text.find('\0'));
   // Deep enough for any record a database holds: nesting is bounded by the
   // record's length.
   if (parser.max_depth() < text.size() / 2 + 2 &&
