@@ -401,7 +401,7 @@ bool wiglecsvChannel(std::string_view channel, std::string_view frequency,
   auto ofFrequency = [&](double f) {
     if (f >= 100000.0)
       f /= 1000.0;
-    if (f != std::floor(f))
+    if (f != std::floor(f) || f > 100000.0)
       return false;
     const auto mhz = static_cast<std::int32_t>(f);
     std::int32_t number = 0;

@@ -84,6 +84,8 @@ TEST(wiglecsvChannel, FromFrequencyThenChannel) {
       {"0", "", false, 0, channelBand::unknown},
       {"", "", false, 0, channelBand::unknown},
       {"6", "2400", false, 0, channelBand::unknown}, // no channel's
+      {"", "9223372036854775807", false, 0, channelBand::unknown},
+      {"", "1e300", false, 0, channelBand::unknown},
   };
   for (const auto &c : cases) {
     std::int32_t number = -1;

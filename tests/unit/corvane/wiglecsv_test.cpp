@@ -83,6 +83,8 @@ TEST(wiglecsvChannel, FromFrequencyThenChannel) {
       {"0", "", false, 0, 0},
       {"", "", false, 0, 0},
       {"6", "2400", false, 0, 0}, // a frequency that is no channel
+      {"", "9223372036854775807", false, 0, 0},
+      {"", "1e300", false, 0, 0},
   };
   for (const auto &c : cases) {
     ns1Channel words;
