@@ -5,9 +5,10 @@
               PROGRAM [KIND]
 
 PROGRAM is siftel, corvane or brantle; KIND is the log: csv, xml or network
-for brantle, csv or netxml for corvane, or kismet for either (csv unless
-given); a netxml log goes with a .gpsxml track, a .kismet database is its
-own track, any other log goes with a .gps track. The survey's files are
+for brantle, csv or netxml for corvane, or kismet or wiglecsv for either
+(csv unless given); a netxml log goes with a .gpsxml track, a .kismet
+database and a WiGLE CSV are their own tracks, any other log goes with a
+.gps track. The survey's files are
 --examples/NAME.csv, .gps and so on (NAME is survey unless --stem says
 otherwise). Each run gets a fresh folder with the inputs, must end within a
 bound, must not die of a signal, must end with the status the rules give and
@@ -319,6 +320,42 @@ def check_database(check, program):
         check.run(what, files, arguments, statuses)
 
 
+def check_wiglecsv(check, program):
+    """A WiGLE CSV cut or changed anywhere: the networks of the rows that lie
+    whole before a cut are still converted (a run on those rows alone says
+    how many), and a changed byte ends with status 0 or 1."""
+    name = "survey.wiglecsv"
+    log = read(check.options.examples, name)
+
+    def args(names, out):
+        return (["-kwT", names[0], out] if program == "brantle"
+                else [names[0], out])
+
+    def count(stdout):
+        if program == "brantle":
+            return converted(stdout)
+        found = re.search(rb"Found (\d+) APs", stdout)
+        return int(found.group(1)) if found else 0
+
+    reference = {}
+
+    def whole_rows(data):
+        prefix = data[:data.rfind(b"\n") + 1]
+        if prefix not in reference:
+            _, stdout = check.run("reference %d" % len(prefix),
+                                  {name: prefix}, args([name], "out"), [0, 1])
+            reference[prefix] = count(stdout)
+        return reference[prefix]
+
+    for what, data, cut in damaged(log):
+        _, stdout = check.run("log " + what, {name: data},
+                              args([name], "out"), [0, 1])
+        if cut is not None and count(stdout) < whole_rows(data):
+            check.fail("log " + what, "%d networks, %d in the whole rows" %
+                       (count(stdout), whole_rows(data)))
+    common_cases(check, [name], args, [0], [1])
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True)
@@ -328,7 +365,8 @@ def main():
     parser.add_argument("--stem", default="survey")
     parser.add_argument("program", choices=["siftel", "corvane", "brantle"])
     parser.add_argument("kind", nargs="?", default="csv",
-                        choices=["csv", "xml", "network", "netxml", "kismet"])
+                        choices=["csv", "xml", "network", "netxml", "kismet",
+                                 "wiglecsv"])
     options = parser.parse_args()
     global COARSE, STEM
     COARSE = max(1, options.coarse)
@@ -337,6 +375,8 @@ def main():
     check = Checker(options)
     if options.kind == "kismet":
         check_database(check, options.program)
+    elif options.kind == "wiglecsv":
+        check_wiglecsv(check, options.program)
     elif options.program == "siftel":
         check_siftel(check)
     elif options.program == "corvane":
