@@ -2,10 +2,10 @@
 // (its wiglecsv log from 2022 on, kismetdb_to_wiglecsv from 2019 on), that
 // the WiGLE app exports and that small collectors write.
 //
-//   WigleWifi-1.4,appRelease=...,model=Kismet,release=2023.07.R2,... pre-header
-//   MAC,SSID,AuthMode,FirstSeen,Channel,RSSI,CurrentLatitude,...      column
-//   names 00:1A:70:51:00:01,harbor-view,[ESS],2024-06-15 14:00:03,6,-61,... one
-//   observation
+//   WigleWifi-1.4,appRelease=...,model=Kismet,release=2023.07.R2,...
+//   MAC,SSID,AuthMode,FirstSeen,Channel,RSSI,CurrentLatitude,...
+//   00:1A:70:51:00:01,harbor-view,[ESS],2024-06-15 14:00:03,6,-61,...
+// a pre-header, the column names, then one observation a row.
 //
 // Records are RFC 4180 (a quoted field may hold commas, doubled quotes and
 // line ends); columns are found by name, and a pre-header later in the file
@@ -18,7 +18,6 @@
 #include "wiglecsv.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <unordered_map>
