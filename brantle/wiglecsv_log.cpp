@@ -620,10 +620,13 @@ wiglecsvContent readWiglecsv(std::istream &in) {
       log.networks.back().bssid = upperCase(mac);
       open.emplace_back();
     }
-    running &r = open[index];
+    // The running entry is fetched while the row's words are read.
+    __builtin_prefetch(&open[index]);
     bool adhoc = false;
     const bool privacy =
         wiglecsvPrivacy(field(authColumn), s.wpsMeansPrivacy, adhoc);
+    const double alt = fix ? strtodValue(field(altColumn)) : 0.0;
+    running &r = open[index];
     if (!r.named) {
       wiglecsvNetwork &n = log.networks[index];
       n.ssid = wiglecsvName(field(ssidColumn), s.escapes);
@@ -655,7 +658,7 @@ wiglecsvContent readWiglecsv(std::istream &in) {
     point.time = time;
     point.lat = lat;
     point.lon = lon;
-    point.alt = strtodValue(field(altColumn));
+    point.alt = alt;
     point.signal = rssi;
     point.network = index;
     ++stored;

@@ -631,10 +631,13 @@ wiglecsvLog readWiglecsv(std::istream &in) {
       log.networks.back().bssid = upperCase(mac);
       open.emplace_back();
     }
-    running &r = open[index];
+    // The running entry is fetched while the row's words are read.
+    __builtin_prefetch(&open[index]);
     bool adhoc = false;
     const bool privacy =
         wiglecsvPrivacy(field(authColumn), s.wpsMeansPrivacy, adhoc);
+    const double alt = fix ? strtodRule(field(altColumn)) : 0.0;
+    running &r = open[index];
     if (!r.named) {
       wiglecsvNetwork &n = log.networks[index];
       n.ssid = wiglecsvName(field(ssidColumn), s.escapes);
@@ -666,7 +669,7 @@ wiglecsvLog readWiglecsv(std::istream &in) {
     point.time = time;
     point.lat = lat;
     point.lon = lon;
-    point.alt = strtodRule(field(altColumn));
+    point.alt = alt;
     point.signal = rssi;
     point.network = index;
     ++stored;
